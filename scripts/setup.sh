@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the demo need on a Debian 12 machine, and fetches
+# the icon fonts into .deps/. Safe to run again: it only does what is still missing.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+packages=(
+    build-essential cmake pkg-config git
+    qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev
+    libqt5sql5-sqlite libqt5svg5
+    qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
+    qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-templates2
+    qml-module-qtquick-dialogs qml-module-qtqml-models2
+    qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qttest
+    libgtest-dev libbenchmark-dev
+    xvfb xauth x11-utils imagemagick fonts-open-sans
+    nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    # npm may come with a Node.js that did not come from Debian; then it needs no package.
+    if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
+    if [ "$p" = nodejs ] && command -v node >/dev/null 2>&1; then continue; fi
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    sudo_cmd=""; [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+    $sudo_cmd apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Icon fonts and their metadata, from the npm registry: build inputs, never committed.
+deps="$root/.deps"
+fetch() { # package@version folder check-file
+    local spec=$1 dir=$2 check=$3
+    [ -f "$deps/$dir/$check" ] && return 0
+    local tmp; tmp="$(mktemp -d)"
+    (cd "$tmp" && npm pack --silent "$spec" >/dev/null)
+    mkdir -p "$deps/$dir"
+    tar -xzf "$tmp"/*.tgz -C "$deps/$dir" --strip-components=1
+    rm -rf "$tmp"
+    [ -f "$deps/$dir/$check" ] || { echo "setup: $spec lacks $check" >&2; exit 1; }
+}
+fetch @fortawesome/fontawesome-free@5.15.4 fontawesome-free webfonts/fa-solid-900.ttf
+fetch font-awesome@4.7.0 font-awesome fonts/fontawesome-webfont.ttf
+echo "setup: ready"

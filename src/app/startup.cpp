@@ -1,0 +1,88 @@
+#include "startup.h"
+
+#include "installationid.h"
+#include "instanceguard.h"
+#include "qmlregistration.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QSettings>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+const char* const kInstanceKey = "9B05BB5F-35A0-6F87-AD93-18185D714342";
+
+// The XDG base directories name the machine-wide configuration folders; the first one holds the
+// machine-wide settings, so a profile (or a test) that moves them moves those settings too.
+void followXdgConfigDirs()
+{
+    const QByteArray dirs = qgetenv("XDG_CONFIG_DIRS");
+    const QString first = QString::fromLocal8Bit(dirs).split(QLatin1Char(':'), Qt::SkipEmptyParts).value(0);
+    if (!first.isEmpty())
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, first);
+}
+
+void showAlreadyRunning()
+{
+    const QString title = QStringLiteral("%1 %2").arg(QStringLiteral("zev"), QCoreApplication::applicationVersion());
+    const QString text = QStringLiteral("O Aplicativo já está em execução.");
+    // Without a screen nobody could press OK; say it on the console and leave.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.exec();
+}
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
+
+    auto app = std::make_unique<QApplication>(argc, argv);
+    followXdgConfigDirs();
+
+    auto guard = std::make_unique<InstanceGuard>(QString::fromLatin1(kInstanceKey));
+    if (!guard->claim()) {
+        showAlreadyRunning();
+        return 0;
+    }
+
+    qDebug() << "Application started successfully.";
+
+    QIcon::setThemeName(QStringLiteral("morel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    InstallationId::ensure();
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    QQmlContext* context = engine->rootContext();
+    Q_UNUSED(context)
+
+    registerQmlTypes();
+
+    engine->addImportPath(QStringLiteral("qrc:///"));
+    engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+    if (engine->rootObjects().isEmpty())
+        return -1;
+
+    const int status = app->exec();
+    engine.reset();
+    guard.reset();
+    app.reset();
+    return status;
+}

@@ -1,0 +1,183 @@
+#include "driversat.h"
+
+#include <QDebug>
+#include <QLibrary>
+
+#include <exception>
+
+namespace {
+// What a wrapper hands back when the library cannot be loaded: an empty text, not a null pointer.
+char g_emptyAnswer[] = "";
+} // namespace
+
+DriverSat::DriverSat() = default;
+
+DriverSat::~DriverSat()
+{
+    // Deleting the handle does not unload the library: it stays mapped for the next binding.
+    delete m_library;
+}
+
+void DriverSat::setDllName(const QString& name)
+{
+    m_dllName = name;
+    delete m_library;
+    m_library = nullptr;
+    loadDLL();
+    qDebug().noquote() << "[DriverSat::setDllNameF]" << m_dllName;
+}
+
+void DriverSat::loadDLL()
+{
+    if (m_library)
+        return;
+    loadLibraryByName();
+    if (m_library && m_library->load())
+        qDebug() << "m_library loaded";
+}
+
+void DriverSat::loadLibraryByName()
+{
+    try {
+        m_library = new QLibrary(m_dllName);
+        if (m_library->load())
+            qDebug().noquote() << Q_FUNC_INFO << QStringLiteral("Carregando driver de %1").arg(m_dllName);
+        else
+            qDebug().noquote() << Q_FUNC_INFO << QStringLiteral("Erro Carregando driver de %1").arg(m_dllName)
+                               << m_library->errorString();
+    } catch (const std::exception& e) {
+        // Reported, not fatal: a technician's program must not vanish because a driver misbehaved.
+        qCritical().noquote() << QStringLiteral("[DriverSefaz] Exception na carga da biblioteca. Erro=%1")
+                                     .arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        qCritical().noquote() << "[DriverSefaz] Exception na carga da biblioteca";
+    }
+}
+
+template <typename Fn> bool DriverSat::resolve(const char* exportName, Fn& function)
+{
+    loadDLL();
+    function = nullptr;
+    if (!m_library || !m_library->load())
+        return false;
+    function = reinterpret_cast<Fn>(m_library->resolve(exportName));
+    if (!function)
+        qDebug().noquote() << Q_FUNC_INFO << "export not found:" << exportName << "in" << m_dllName;
+    return true;
+}
+
+// Each wrapper: empty text when the library cannot be loaded, null when the export is missing,
+// otherwise the driver's own pointer, untouched.
+#define ORVO_CALL_DRIVER(member, exportName, ...)                                                                      \
+    if (!resolve(exportName, member))                                                                                  \
+        return g_emptyAnswer;                                                                                          \
+    if (!member)                                                                                                       \
+        return nullptr;                                                                                                \
+    return member(__VA_ARGS__);
+
+char* DriverSat::funcAtivarSAT(int numeroSessao, int subComando, const char* codigoDeAtivacao, const char* CNPJ,
+                               int cUF)
+{
+    ORVO_CALL_DRIVER(m_ativarSAT, "AtivarSAT", numeroSessao, subComando, codigoDeAtivacao, CNPJ, cUF)
+}
+
+char* DriverSat::funcEnviarDadosVenda(int numeroSessao, const char* codigoDeAtivacao, const char* dadosVenda)
+{
+    ORVO_CALL_DRIVER(m_enviarDadosVenda, "EnviarDadosVenda", numeroSessao, codigoDeAtivacao, dadosVenda)
+}
+
+char* DriverSat::funcCancelarUltimaVenda(int numeroSessao, const char* codigoDeAtivacao, const char* chave,
+                                         const char* dadosCancelamento)
+{
+    ORVO_CALL_DRIVER(m_cancelarUltimaVenda, "CancelarUltimaVenda", numeroSessao, codigoDeAtivacao, chave,
+                     dadosCancelamento)
+}
+
+char* DriverSat::funcConsultarSAT(int numeroSessao)
+{
+    ORVO_CALL_DRIVER(m_consultarSAT, "ConsultarSAT", numeroSessao)
+}
+
+char* DriverSat::funcTesteFimAFim(int numeroSessao, const char* codigoDeAtivacao, const char* dadosVenda)
+{
+    ORVO_CALL_DRIVER(m_testeFimAFim, "TesteFimAFim", numeroSessao, codigoDeAtivacao, dadosVenda)
+}
+
+char* DriverSat::funcConsultarStatusOperacional(int numeroSessao, const char* codigoDeAtivacao)
+{
+    ORVO_CALL_DRIVER(m_consultarStatusOperacional, "ConsultarStatusOperacional", numeroSessao, codigoDeAtivacao)
+}
+
+char* DriverSat::funcConsultarStatusOperacionalMFE(int numeroSessao, const char* codigoDeAtivacao)
+{
+    ORVO_CALL_DRIVER(m_consultarStatusOperacionalMFE, "ConsultarStatusOperacionalMFE", numeroSessao,
+                     codigoDeAtivacao)
+}
+
+char* DriverSat::funcConsultarNumeroSessao(int numeroSessao, const char* codigoDeAtivacao, int cNumeroDeSessao)
+{
+    ORVO_CALL_DRIVER(m_consultarNumeroSessao, "ConsultarNumeroSessao", numeroSessao, codigoDeAtivacao,
+                     cNumeroDeSessao)
+}
+
+char* DriverSat::funcConsultarUltimaSessaoFiscal(int numeroSessao, const char* codigoDeAtivacao)
+{
+    ORVO_CALL_DRIVER(m_consultarUltimaSessaoFiscal, "ConsultarUltimaSessaoFiscal", numeroSessao, codigoDeAtivacao)
+}
+
+char* DriverSat::funcConfigurarInterfaceDeRede(int numeroSessao, const char* codigoDeAtivacao,
+                                               const char* dadosConfiguracao)
+{
+    ORVO_CALL_DRIVER(m_configurarInterfaceDeRede, "ConfigurarInterfaceDeRede", numeroSessao, codigoDeAtivacao,
+                     dadosConfiguracao)
+}
+
+char* DriverSat::funcConfigurarInterfaceDeRedeMFE(int numeroSessao, const char* codigoDeAtivacao,
+                                                  const char* dadosConfiguracao)
+{
+    ORVO_CALL_DRIVER(m_configurarInterfaceDeRedeMFE, "ConfigurarInterfaceDeRedeMFE", numeroSessao, codigoDeAtivacao,
+                     dadosConfiguracao)
+}
+
+char* DriverSat::funcAssociarAssinatura(int numeroSessao, const char* codigoDeAtivacao, const char* CNPJvalue,
+                                        const char* assinaturaCNPJs)
+{
+    ORVO_CALL_DRIVER(m_associarAssinatura, "AssociarAssinatura", numeroSessao, codigoDeAtivacao, CNPJvalue,
+                     assinaturaCNPJs)
+}
+
+char* DriverSat::funcAtualizarSoftwareSAT(int numeroSessao, const char* codigoDeAtivacao)
+{
+    ORVO_CALL_DRIVER(m_atualizarSoftwareSAT, "AtualizarSoftwareSAT", numeroSessao, codigoDeAtivacao)
+}
+
+char* DriverSat::funcExtrairLogs(int numeroSessao, const char* codigoDeAtivacao)
+{
+    ORVO_CALL_DRIVER(m_extrairLogs, "ExtrairLogs", numeroSessao, codigoDeAtivacao)
+}
+
+char* DriverSat::funcBloquearSAT(int numeroSessao, const char* codigoDeAtivacao)
+{
+    ORVO_CALL_DRIVER(m_bloquearSAT, "BloquearSAT", numeroSessao, codigoDeAtivacao)
+}
+
+char* DriverSat::funcDesbloquearSAT(int numeroSessao, const char* codigoDeAtivacao)
+{
+    ORVO_CALL_DRIVER(m_desbloquearSAT, "DesbloquearSAT", numeroSessao, codigoDeAtivacao)
+}
+
+char* DriverSat::funcTrocarCodigoDeAtivacao(int numeroSessao, const char* codigoDeAtivacao, int opcao,
+                                            const char* novoCodigo, const char* confNovoCodigo)
+{
+    ORVO_CALL_DRIVER(m_trocarCodigoDeAtivacao, "TrocarCodigoDeAtivacao", numeroSessao, codigoDeAtivacao, opcao,
+                     novoCodigo, confNovoCodigo)
+}
+
+#undef ORVO_CALL_DRIVER
+
+QString DriverSat::answer(const char* result)
+{
+    if (!result)
+        return QString();
+    return QString::fromUtf8(result);
+}

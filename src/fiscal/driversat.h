@@ -1,0 +1,76 @@
+#ifndef DRIVERSAT_H
+#define DRIVERSAT_H
+
+#include "satabi.h"
+
+#include <QString>
+
+class QLibrary;
+
+// A short-lived binding to the vendor driver library: made for one call, then dropped. The
+// library itself stays loaded for the rest of the process, so the next binding finds it mapped.
+class DriverSat
+{
+public:
+    DriverSat();
+    ~DriverSat();
+    DriverSat(const DriverSat&) = delete;
+    DriverSat& operator=(const DriverSat&) = delete;
+
+    void setDllName(const QString& name);
+    QString dllName() const { return m_dllName; }
+    void loadDLL();
+
+    char* funcAtivarSAT(int numeroSessao, int subComando, const char* codigoDeAtivacao, const char* CNPJ, int cUF);
+    char* funcEnviarDadosVenda(int numeroSessao, const char* codigoDeAtivacao, const char* dadosVenda);
+    char* funcCancelarUltimaVenda(int numeroSessao, const char* codigoDeAtivacao, const char* chave,
+                                  const char* dadosCancelamento);
+    char* funcConsultarSAT(int numeroSessao);
+    char* funcTesteFimAFim(int numeroSessao, const char* codigoDeAtivacao, const char* dadosVenda);
+    char* funcConsultarStatusOperacional(int numeroSessao, const char* codigoDeAtivacao);
+    char* funcConsultarStatusOperacionalMFE(int numeroSessao, const char* codigoDeAtivacao);
+    char* funcConsultarNumeroSessao(int numeroSessao, const char* codigoDeAtivacao, int cNumeroDeSessao);
+    char* funcConsultarUltimaSessaoFiscal(int numeroSessao, const char* codigoDeAtivacao);
+    char* funcConfigurarInterfaceDeRede(int numeroSessao, const char* codigoDeAtivacao, const char* dadosConfiguracao);
+    char* funcConfigurarInterfaceDeRedeMFE(int numeroSessao, const char* codigoDeAtivacao,
+                                           const char* dadosConfiguracao);
+    char* funcAssociarAssinatura(int numeroSessao, const char* codigoDeAtivacao, const char* CNPJvalue,
+                                 const char* assinaturaCNPJs);
+    char* funcAtualizarSoftwareSAT(int numeroSessao, const char* codigoDeAtivacao);
+    char* funcExtrairLogs(int numeroSessao, const char* codigoDeAtivacao);
+    char* funcBloquearSAT(int numeroSessao, const char* codigoDeAtivacao);
+    char* funcDesbloquearSAT(int numeroSessao, const char* codigoDeAtivacao);
+    char* funcTrocarCodigoDeAtivacao(int numeroSessao, const char* codigoDeAtivacao, int opcao, const char* novoCodigo,
+                                     const char* confNovoCodigo);
+
+    // Copies a driver answer at once: NUL-terminated UTF-8; null and empty both give an empty text.
+    static QString answer(const char* result);
+
+private:
+    void loadLibraryByName();
+    // Loads the library and looks the export up; null when the library cannot be had.
+    template <typename Fn> bool resolve(const char* exportName, Fn& function);
+
+    QString m_dllName;
+    QLibrary* m_library = nullptr;
+
+    AtivarSATFn m_ativarSAT = nullptr;
+    EnviarDadosVendaFn m_enviarDadosVenda = nullptr;
+    CancelarUltimaVendaFn m_cancelarUltimaVenda = nullptr;
+    ConsultarSATFn m_consultarSAT = nullptr;
+    TesteFimAFimFn m_testeFimAFim = nullptr;
+    ConsultarStatusOperacionalFn m_consultarStatusOperacional = nullptr;
+    ConsultarStatusOperacionalMFEFn m_consultarStatusOperacionalMFE = nullptr;
+    ConsultarNumeroSessaoFn m_consultarNumeroSessao = nullptr;
+    ConsultarUltimaSessaoFiscalFn m_consultarUltimaSessaoFiscal = nullptr;
+    ConfigurarInterfaceDeRedeFn m_configurarInterfaceDeRede = nullptr;
+    ConfigurarInterfaceDeRedeMFEFn m_configurarInterfaceDeRedeMFE = nullptr;
+    AssociarAssinaturaFn m_associarAssinatura = nullptr;
+    AtualizarSoftwareSATFn m_atualizarSoftwareSAT = nullptr;
+    ExtrairLogsFn m_extrairLogs = nullptr;
+    BloquearSATFn m_bloquearSAT = nullptr;
+    DesbloquearSATFn m_desbloquearSAT = nullptr;
+    TrocarCodigoDeAtivacaoFn m_trocarCodigoDeAtivacao = nullptr;
+};
+
+#endif // DRIVERSAT_H

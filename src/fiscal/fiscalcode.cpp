@@ -1,0 +1,3 @@
+#include "fiscalcode.h"
+
+FiscalCode::FiscalCode(QObject* parent) : QObject(parent) {}
