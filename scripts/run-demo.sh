@@ -11,8 +11,8 @@ demo="$root/out/demo"
 mkdir -p "$demo/config" "$demo/data" "$demo/xdg" "$demo/tmp"
 export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CONFIG_DIRS="$demo/xdg" TMPDIR="$demo/tmp"
 export ORVO_SIM_STATE_DIR="$demo/simulator"
-if [ -x "$build/src/orvo-demo-profile" ]; then
-    "$build/src/orvo-demo-profile" "$build/lib/libsatsim.so"
+if [ -x "$build/tools/demoprofile/orvo-demo-profile" ]; then
+    "$build/tools/demoprofile/orvo-demo-profile" "$build/lib/libsatsim.so"
 fi
 
 program="$build/src/ativador-orvo"
