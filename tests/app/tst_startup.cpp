@@ -1,0 +1,167 @@
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+// Each case runs the program in a sandbox of its own: settings, data, machine-wide settings and
+// the temporary folder (where the single-instance key lives) all point into a temporary folder.
+class Sandbox
+{
+public:
+    Sandbox() { m_env = environmentFor(m_tmp.path()); }
+
+    QProcessEnvironment environment() const { return m_env; }
+
+    // A second folder for machine-wide settings, sharing the single-instance key.
+    QProcessEnvironment withOtherMachineSettings(const QString& xdgDirs) const
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), xdgDirs);
+        return env;
+    }
+
+    QString identifierFile() const { return identifierFileIn(m_tmp.path() + QStringLiteral("/xdg")); }
+
+    static QString identifierFileIn(const QString& xdgDir)
+    {
+        return xdgDir + QStringLiteral("/NB-ORBITAL/Ativador Orvo.conf");
+    }
+
+    static QString readIdentifier(const QString& file)
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        return settings.value(QStringLiteral("UUID/UUID")).toString();
+    }
+
+private:
+    static QProcessEnvironment environmentFor(const QString& root)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* sub : {"config", "data", "xdg", "tmp", "runtime"})
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                     QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/xdg"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        return env;
+    }
+
+    QTemporaryDir m_tmp;
+    QProcessEnvironment m_env;
+};
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    static std::unique_ptr<QProcess> start(const QString& program, const QProcessEnvironment& env)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setProgram(program);
+        process->start();
+        process->waitForStarted();
+        return process;
+    }
+
+    // The identifier is written right after the single-instance guard has been passed.
+    static bool waitForFile(const QString& file, QProcess& process, int ms = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            if (!Sandbox::readIdentifier(file).isEmpty())
+                return true;
+            if (process.state() != QProcess::Running)
+                return false;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    static void stop(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+private slots:
+    void secondInstanceIsRefused()
+    {
+        Sandbox box;
+        auto first = start(QStringLiteral(ORVO_PROGRAM_PATH), box.environment());
+        QVERIFY(waitForFile(box.identifierFile(), *first));
+
+        auto second = start(QStringLiteral(ORVO_PROGRAM_PATH), box.environment());
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(QString::fromUtf8(second->readAllStandardError())
+                    .contains(QStringLiteral("O Aplicativo já está em execução.")));
+
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
+    }
+
+    void killedInstanceDoesNotBlockTheNext()
+    {
+        Sandbox box;
+        auto first = start(QStringLiteral(ORVO_PROGRAM_PATH), box.environment());
+        QVERIFY(waitForFile(box.identifierFile(), *first));
+        ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+
+        // A fresh machine-wide settings folder: its identifier appears only once the guard is passed.
+        QTemporaryDir otherXdg;
+        auto next = start(QStringLiteral(ORVO_PROGRAM_PATH), box.withOtherMachineSettings(otherXdg.path()));
+        QVERIFY2(waitForFile(Sandbox::identifierFileIn(otherXdg.path()), *next),
+                 next->readAllStandardError().constData());
+        QCOMPARE(next->state(), QProcess::Running);
+        stop(*next);
+    }
+
+    void identifierIsWrittenOnceAndKept()
+    {
+        Sandbox box;
+        auto first = start(QStringLiteral(ORVO_PROGRAM_PATH), box.environment());
+        QVERIFY(waitForFile(box.identifierFile(), *first));
+        const QString id = Sandbox::readIdentifier(box.identifierFile());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch(), qPrintable(id));
+        stop(*first);
+
+        auto second = start(QStringLiteral(ORVO_PROGRAM_PATH), box.environment());
+        // Give the second run time to pass the point where it would write a new identifier.
+        QTest::qWait(1500);
+        QCOMPARE(second->state(), QProcess::Running);
+        stop(*second);
+        QCOMPARE(Sandbox::readIdentifier(box.identifierFile()), id);
+    }
+
+    void brokenMainDocumentEndsWithMinusOne()
+    {
+        Sandbox box;
+        auto process = start(QStringLiteral(ORVO_BROKEN_PROGRAM_PATH), box.environment());
+        QVERIFY(process->waitForFinished(20000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 255); // -1 as the operating system reports it
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

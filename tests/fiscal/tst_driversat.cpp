@@ -1,0 +1,179 @@
+#include "driversat.h"
+
+#include <QLibrary>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+QMutex g_logMutex;
+QStringList g_log;
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log << msg;
+}
+
+bool logged(const QString& text)
+{
+    QMutexLocker lock(&g_logMutex);
+    for (const QString& line : qAsConst(g_log))
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+using SetNextAnswer = void (*)(const char*, const char*);
+} // namespace
+
+class TestDriverSat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qInstallMessageHandler(captureMessages);
+        QLibrary simulator(QStringLiteral(ORVO_SIMULATOR_PATH));
+        QVERIFY2(simulator.load(), qPrintable(simulator.errorString()));
+        m_setNextAnswer = reinterpret_cast<SetNextAnswer>(simulator.resolve("OrvoSimSetNextAnswer"));
+        QVERIFY(m_setNextAnswer);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+
+    void notALibraryGivesEmptyAnswer()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("driver.so"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("this is not a shared library");
+        file.close();
+
+        DriverSat driver;
+        driver.setDllName(path);
+        const char* result = driver.funcConsultarSAT(1);
+        QVERIFY(result != nullptr);
+        QCOMPARE(result[0], '\0');
+        QVERIFY(driver.funcTrocarCodigoDeAtivacao(1, "a", 1, "b", "b") != nullptr);
+        QVERIFY(logged(QStringLiteral("Erro Carregando driver de %1").arg(path)));
+    }
+
+    void missingFileAndEmptyPathGiveEmptyAnswer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing file") << QStringLiteral("/nonexistent/folder/driver.so");
+        QTest::newRow("empty path") << QString();
+    }
+
+    void missingFileAndEmptyPathGiveEmptyAnswer()
+    {
+        QFETCH(QString, path);
+        DriverSat driver;
+        driver.setDllName(path);
+        QCOMPARE(DriverSat::answer(driver.funcConsultarSAT(7)), QString());
+        QVERIFY(logged(QStringLiteral("Erro Carregando driver de")));
+    }
+
+    void partialLibraryAnswersWhatItExports()
+    {
+        DriverSat driver;
+        driver.setDllName(QStringLiteral(ORVO_PARTIAL_DRIVER_PATH));
+        QCOMPARE(DriverSat::answer(driver.funcConsultarSAT(5)), QStringLiteral("5|08000|Driver parcial||"));
+        QCOMPARE(driver.funcAtivarSAT(5, 1, "code", "00000000000000", 35), nullptr);
+        QCOMPARE(driver.funcExtrairLogs(5, "code"), nullptr);
+        QCOMPARE(DriverSat::answer(driver.funcBloquearSAT(5, "code")), QString());
+    }
+
+    void replacingThePathSwitchesLibrary()
+    {
+        DriverSat driver;
+        driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+        QVERIFY(DriverSat::answer(driver.funcConsultarSAT(3)).startsWith(QStringLiteral("000003|08000|")));
+        driver.setDllName(QStringLiteral(ORVO_PARTIAL_DRIVER_PATH));
+        QCOMPARE(DriverSat::answer(driver.funcConsultarSAT(3)), QStringLiteral("3|08000|Driver parcial||"));
+        driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+        QVERIFY(DriverSat::answer(driver.funcConsultarSAT(4)).startsWith(QStringLiteral("000004|08000|")));
+    }
+
+    void argumentsReachTheDriverAndUtf8Decodes()
+    {
+        const QByteArray accented = QStringLiteral("000009|08000|SAT em operação — ação concluída||").toUtf8();
+        m_setNextAnswer("ConsultarSAT", accented.constData());
+        DriverSat driver;
+        driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+        QCOMPARE(DriverSat::answer(driver.funcConsultarSAT(9)),
+                 QStringLiteral("000009|08000|SAT em operação — ação concluída||"));
+        // The scripted answer is used once; the next call answers normally for its own session.
+        QCOMPARE(DriverSat::answer(driver.funcConsultarSAT(10)), QStringLiteral("000010|08000|SAT em operação||"));
+    }
+
+    void everyWrapperReachesItsExport()
+    {
+        DriverSat d;
+        d.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+        const QStringList answers = {
+            DriverSat::answer(d.funcAtivarSAT(1, 1, "c", "c", 35)),
+            DriverSat::answer(d.funcEnviarDadosVenda(2, "c", "<CFe/>")),
+            DriverSat::answer(d.funcCancelarUltimaVenda(3, "c", "CFe", "<CFeCanc/>")),
+            DriverSat::answer(d.funcConsultarSAT(4)),
+            DriverSat::answer(d.funcTesteFimAFim(5, "c", "<CFe/>")),
+            DriverSat::answer(d.funcConsultarStatusOperacional(6, "c")),
+            DriverSat::answer(d.funcConsultarStatusOperacionalMFE(7, "c")),
+            DriverSat::answer(d.funcConsultarNumeroSessao(8, "c", 7)),
+            DriverSat::answer(d.funcConsultarUltimaSessaoFiscal(9, "c")),
+            DriverSat::answer(d.funcConfigurarInterfaceDeRede(10, "c", "<config/>")),
+            DriverSat::answer(d.funcConfigurarInterfaceDeRedeMFE(11, "c", "|||")),
+            DriverSat::answer(d.funcAssociarAssinatura(12, "c", "0000", "sig")),
+            DriverSat::answer(d.funcAtualizarSoftwareSAT(13, "c")),
+            DriverSat::answer(d.funcExtrairLogs(14, "c")),
+            DriverSat::answer(d.funcBloquearSAT(15, "c")),
+            DriverSat::answer(d.funcDesbloquearSAT(16, "c")),
+            DriverSat::answer(d.funcTrocarCodigoDeAtivacao(17, "c", 1, "n", "n")),
+        };
+        const QStringList codes = {"04000", "06000", "07000", "08000", "09000", "10000", "10000", "11003", "19003",
+                                   "12000", "12000", "13000", "14000", "15000", "16000", "17000", "18000"};
+        for (int i = 0; i < answers.size(); ++i) {
+            const QStringList fields = answers.at(i).split(QLatin1Char('|'));
+            QCOMPARE(fields.value(0), QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')));
+            QCOMPARE(fields.value(1), codes.at(i));
+        }
+    }
+
+    void answersStayReadableAcrossThreads()
+    {
+        std::atomic<int> mismatches{0};
+        auto worker = [&mismatches](int base) {
+            DriverSat driver;
+            driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+            for (int i = 0; i < 2000; ++i) {
+                const int session = base + i;
+                const char* raw = driver.funcConsultarSAT(session);
+                const QString expected = QStringLiteral("%1|08000|").arg(session, 6, 10, QLatin1Char('0'));
+                QThread::yieldCurrentThread();
+                if (!DriverSat::answer(raw).startsWith(expected))
+                    ++mismatches;
+            }
+        };
+        QThread* a = QThread::create(worker, 100000);
+        QThread* b = QThread::create(worker, 200000);
+        a->start();
+        b->start();
+        QVERIFY(a->wait(60000));
+        QVERIFY(b->wait(60000));
+        delete a;
+        delete b;
+        QCOMPARE(mismatches.load(), 0);
+    }
+
+private:
+    SetNextAnswer m_setNextAnswer = nullptr;
+};
+
+QTEST_GUILESS_MAIN(TestDriverSat)
+#include "tst_driversat.moc"
