@@ -1,0 +1,3 @@
+#include "fiscalrequestrelay.h"
+
+FiscalRequestRelay::FiscalRequestRelay(QObject* parent) : QObject(parent) {}

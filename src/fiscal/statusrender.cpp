@@ -1,0 +1,305 @@
+#include "statusrender.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+const QString kTokenSeparator = QStringLiteral("$$");
+const QString kPartSeparator = QStringLiteral("$|");
+
+QJsonObject row(const QString& name, const QString& value)
+{
+    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}};
+}
+
+bool isDigits(const QString& value, int count)
+{
+    if (value.size() != count)
+        return false;
+    for (const QChar c : value)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString decoded(const QString& value, const QHash<QString, QString>& words)
+{
+    const auto it = words.constFind(value);
+    if (it != words.constEnd())
+        return it.value();
+    return QStringLiteral("desconhecido (%1)").arg(value);
+}
+
+// No XML parser: the module's XML is unfolded textually, so malformed text still shows something.
+QStringList xmlTokens(QString xml)
+{
+    xml.replace(QStringLiteral("><"), kTokenSeparator);
+    xml.replace(QLatin1Char('>'), kPartSeparator);
+    xml.replace(QLatin1Char('<'), kPartSeparator);
+    return xml.split(kTokenSeparator);
+}
+
+void appendElementRow(const QString& fieldLabel, const QString& token, QJsonArray& rows)
+{
+    const QStringList parts = token.split(kPartSeparator);
+    if (parts.size() == 3) {
+        rows.append(row(QStringLiteral("  %1 da %2").arg(networkTagLabel(parts.at(0)), fieldLabel), parts.at(1)));
+    } else {
+        QString text = token;
+        text.replace(kPartSeparator, QStringLiteral(" "));
+        rows.append(row(QStringLiteral("  %1.?").arg(fieldLabel), text));
+    }
+}
+} // namespace
+
+QString moduleDateTimeText(const QString& value)
+{
+    const QDateTime dateTime = QDateTime::fromString(value, QStringLiteral("yyyyMMddhhmmss"));
+    if (!dateTime.isValid())
+        return QString();
+    return dateTime.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+}
+
+QString statusFieldLabel(int position)
+{
+    static const QStringList labels = {
+        QStringLiteral("Numero da sessão"),
+        QStringLiteral("Código EEEEE"),
+        QStringLiteral("Mensagem EEEEE"),
+        QStringLiteral("Código de referência"),
+        QStringLiteral("Mensagem da Sefaz"),
+        QStringLiteral("Número de Série "),
+        QStringLiteral("Tipo de Lan"),
+        QStringLiteral("IP da Lan"),
+        QStringLiteral("MAC da Lan"),
+        QStringLiteral("Mascara da sub-rede"),
+        QStringLiteral("Endereço de gateway"),
+        QStringLiteral("Endereço de DNS1"),
+        QStringLiteral("Endereço de DNS2"),
+        QStringLiteral("Status da rede"),
+        QStringLiteral("Nível da bateria"),
+        QStringLiteral("Memória total"),
+        QStringLiteral("Memória usada"),
+        QStringLiteral("Data hora atual"),
+        QStringLiteral("Versão do Software Básico"),
+        QStringLiteral("Versão do layout da tabela"),
+        QStringLiteral("Último CF-e-SAT emitido"),
+        QStringLiteral("Primeiro CF-e-SAT armazenado"),
+        QStringLiteral("Último CF-e-SAT armazenado"),
+        QStringLiteral("Ultima transmissão para Sefaz"),
+        QStringLiteral("Última comunicação"),
+        QStringLiteral("Emissão do certificado instalado"),
+        QStringLiteral("Vencimento do certificado instalado"),
+        QStringLiteral("Estado de operação do SAT"),
+        QStringLiteral("Tipo de ambiente"),
+        QStringLiteral("UF"),
+        QStringLiteral("Nível da bateria"),
+        QStringLiteral("Alimentação"),
+        QStringLiteral("Canal de comunicação ativo"),
+        QStringLiteral("Rede 1"),
+        QStringLiteral("Rede 2"),
+        QStringLiteral("Rede 3"),
+        QStringLiteral("Rede 4"),
+        QStringLiteral("Operadora de celular"),
+        QStringLiteral("Tipo de rede celular"),
+        QStringLiteral("Sim Card 1 (ICCID1)"),
+        QStringLiteral("Assinante do Sim Card 1 (IMSI1)"),
+        QStringLiteral("Sim Card 2 (ICCID2)"),
+        QStringLiteral("Assinante do Sim Card 2 (IMSI2)"),
+        QStringLiteral("Violação"),
+        QStringLiteral("Impacto"),
+        QStringLiteral("Endereço MAC Ethernet"),
+        QStringLiteral("Endereço MAC Wifi"),
+        QStringLiteral("IMEI do modem"),
+        QStringLiteral("Latitude, Longitude via GPS"),
+        QStringLiteral("Hora do último GPS"),
+        QStringLiteral("Erro estimado do GPS"),
+        QStringLiteral("Latitude, Longitude via LBS"),
+        QStringLiteral("Hora do último LBS"),
+        QStringLiteral("Erro estimado do LBS"),
+        QStringLiteral("Quantidade de satélites GPS"),
+        QStringLiteral("Nível do sinal celular"),
+        QStringLiteral("Redes Wifi"),
+        QStringLiteral("CFE pendentes"),
+    };
+    if (position < 0 || position >= labels.size())
+        return QStringLiteral("?");
+    return labels.at(position);
+}
+
+QString statusFieldValue(QString value, int position)
+{
+    switch (position) {
+    case 17:
+    case 23:
+    case 24:
+        return isDigits(value, 14) ? moduleDateTimeText(value) : value;
+    case 25:
+    case 26:
+        if (isDigits(value, 8)) {
+            const QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
+            return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+        }
+        return value;
+    case 27: {
+        static const QHash<QString, QString> words = {
+            {QStringLiteral("0"), QStringLiteral("DESBLOQUEADO (0)")},
+            {QStringLiteral("1"), QStringLiteral("BLOQUEIO SEFAZ (1)")},
+            {QStringLiteral("2"), QStringLiteral("BLOQUEIO CONTRIBUINTE (2)")},
+            {QStringLiteral("3"), QStringLiteral("BLOQUEIO AUTÔNOMO (3)")},
+            {QStringLiteral("4"), QStringLiteral("BLOQUEIO PARA DESATIVAÇÃO (4)")},
+        };
+        return decoded(value, words);
+    }
+    case 28: {
+        static const QHash<QString, QString> words = {
+            {QStringLiteral("0"), QStringLiteral("Não ativado (0)")},
+            {QStringLiteral("1"), QStringLiteral("Produção (1)")},
+            {QStringLiteral("2"), QStringLiteral("Testes (2)")},
+        };
+        return decoded(value, words);
+    }
+    case 29: {
+        static const QHash<int, QString> states = {
+            {11, QStringLiteral("RONDÔNIA")},
+            {12, QStringLiteral("ACRE")},
+            {13, QStringLiteral("AMAZONAS")},
+            {14, QStringLiteral("RORAIMA")},
+            {15, QStringLiteral("PARÁ")},
+            {16, QStringLiteral("AMAPÁ")},
+            {17, QStringLiteral("TOCANTINS")},
+            {21, QStringLiteral("MARANHÃO")},
+            {22, QStringLiteral("PIAUÍ")},
+            {23, QStringLiteral("CEARÁ")},
+            {24, QStringLiteral("RIO GRANDE DO NORTE")},
+            {25, QStringLiteral("PARAÍBA")},
+            {26, QStringLiteral("PERNAMBUCO")},
+            {27, QStringLiteral("ALAGOAS")},
+            {28, QStringLiteral("SERGIPE")},
+            {29, QStringLiteral("BAHIA")},
+            {31, QStringLiteral("MINAS GERAIS")},
+            {32, QStringLiteral("ESPIRITO SANTO")},
+            {33, QStringLiteral("RIO DE JANEIRO")},
+            {35, QStringLiteral("SÃO PAULO")},
+            {41, QStringLiteral("PARANÁ")},
+            {42, QStringLiteral("SANTA CATARINA")},
+            {43, QStringLiteral("RIO GRANDE DO SUL")},
+            {50, QStringLiteral("MATO GROSSO DO SUL")},
+            {51, QStringLiteral("MATO GROSSO")},
+            {52, QStringLiteral("GOIÁS")},
+            {53, QStringLiteral("DISTRITO FEDERAL")},
+        };
+        bool ok = false;
+        const int code = value.toInt(&ok);
+        if (ok && states.contains(code))
+            return states.value(code) + QStringLiteral(" (%1)").arg(value);
+        return QStringLiteral("Desativado (%1)").arg(value);
+    }
+    case 30: {
+        static const QHash<QString, QString> words = {
+            {QStringLiteral("0"), QStringLiteral("Removida ou em falha (0)")},
+            {QStringLiteral("1"), QStringLiteral("Baixo (1)")},
+            {QStringLiteral("2"), QStringLiteral("Médio (2)")},
+            {QStringLiteral("3"), QStringLiteral("Alto (3)")},
+        };
+        return decoded(value, words);
+    }
+    case 31: {
+        static const QHash<QString, QString> words = {
+            {QStringLiteral("0"), QStringLiteral("Erro na leitura (0)")},
+            {QStringLiteral("1"), QStringLiteral("Fonte AC (1)")},
+            {QStringLiteral("2"), QStringLiteral("Bateria (2)")},
+            {QStringLiteral("3"), QStringLiteral("USB (3)")},
+        };
+        return decoded(value, words);
+    }
+    case 43:
+    case 44:
+    case 49:
+    case 52:
+        if (isDigits(value, 14))
+            return value.startsWith(QLatin1Char('0')) ? QStringLiteral("NÃO DISPONÍVEL") : moduleDateTimeText(value);
+        return value;
+    default:
+        return value;
+    }
+}
+
+QString networkTagLabel(const QString& element)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("name"), QStringLiteral("Nome")},
+        {QStringLiteral("prioridade"), QStringLiteral("Prioridade")},
+        {QStringLiteral("tipoInter"), QStringLiteral("Tipo da interface")},
+        {QStringLiteral("tipoLan"), QStringLiteral("Tipo do IP")},
+        {QStringLiteral("lanIP"), QStringLiteral("Endereço IP")},
+        {QStringLiteral("lanMask"), QStringLiteral("Mascara")},
+        {QStringLiteral("lanGW"), QStringLiteral("Gateway")},
+        {QStringLiteral("lanDNS1"), QStringLiteral("DNS1")},
+        {QStringLiteral("lanDNS2"), QStringLiteral("DNS2")},
+        {QStringLiteral("proxy"), QStringLiteral("Tipo do proxy")},
+        {QStringLiteral("proxy_ip"), QStringLiteral("Endereço do proxy")},
+        {QStringLiteral("proxy_porta"), QStringLiteral("Porta do proxy")},
+        {QStringLiteral("codigo"), QStringLiteral("Codigo de acesso ao roteador")},
+        {QStringLiteral("wepAuthType"), QStringLiteral("Tipo de autenticação")},
+        {QStringLiteral("wepDefTxKey"), QStringLiteral("Chave de autenticação")},
+        {QStringLiteral("wepENC"), QStringLiteral("Encriptação")},
+        {QStringLiteral("usuario"), QStringLiteral("Usuário")},
+        {QStringLiteral("senha"), QStringLiteral("Senha")},
+        {QStringLiteral("phone"), QStringLiteral("Telefone")},
+        {QStringLiteral("APN"), QStringLiteral("Acesso (APN)")},
+        {QStringLiteral("ssid"), QStringLiteral("Nome(SSID)")},
+        {QStringLiteral("cripto"), QStringLiteral("Criptografia")},
+        {QStringLiteral("sinal"), QStringLiteral("Sinal")},
+        {QStringLiteral("seg"), QStringLiteral("Segurança")},
+    };
+    return labels.value(element, element);
+}
+
+void networkConfigRows(const QString& fieldLabel, QString xml, QJsonArray& rows)
+{
+    for (const QString& token : xmlTokens(xml)) {
+        const QString lower = token.toLower();
+        if (token.contains(QStringLiteral("?xml")) || lower == QLatin1String("config") ||
+            lower.contains(QStringLiteral("/config")))
+            continue;
+        appendElementRow(fieldLabel, token, rows);
+    }
+}
+
+void wifiListRows(const QString& fieldLabel, QString xml, QJsonArray& rows)
+{
+    int network = 1;
+    for (const QString& token : xmlTokens(xml)) {
+        const QString lower = token.toLower();
+        if (token.contains(QStringLiteral("?xml")) || lower == QLatin1String("redes") ||
+            lower.contains(QStringLiteral("/redes")) || token.contains(QStringLiteral("/rede")))
+            continue;
+        if (lower == QLatin1String("rede")) {
+            rows.append(row(QStringLiteral("  REDE WIFI"), QString::number(network++)));
+            continue;
+        }
+        appendElementRow(fieldLabel, token, rows);
+    }
+}
+
+QString statusToJson(const QString& answer)
+{
+    QJsonArray rows;
+    const QStringList fields = answer.split(QLatin1Char('|'));
+    for (int position = 0; position < fields.size(); ++position) {
+        const QString& field = fields.at(position);
+        const bool isXml = field.contains(QStringLiteral("<?xml"));
+        if (isXml && field.contains(QStringLiteral("<config>")))
+            networkConfigRows(statusFieldLabel(position), field, rows);
+        else if (isXml && field.contains(QStringLiteral("<redes>")))
+            wifiListRows(statusFieldLabel(position), field, rows);
+        else
+            rows.append(row(statusFieldLabel(position), statusFieldValue(field, position)));
+    }
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+}
