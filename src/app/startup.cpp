@@ -4,8 +4,10 @@
 #include "instanceguard.h"
 #include "log.h"
 #include "modulestable.h"
+#include "networkconfig.h"
 #include "qmlregistration.h"
 #include "quitsignalwatcher.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -107,7 +109,12 @@ int runApplication(int argc, char** argv)
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext* context = engine->rootContext();
-    Q_UNUSED(context)
+
+    // Shared by every page for the whole run; the application object outlives the engine.
+    auto* settings = new Settings(app.get());
+    auto* network = new NetworkConfig(app.get());
+    context->setContextProperty(QStringLiteral("g_settings"), settings);
+    context->setContextProperty(QStringLiteral("g_network"), network);
 
     registerQmlTypes();
 
