@@ -1,10 +1,16 @@
 #include "qmlregistration.h"
 
 #include "fiscalcode.h"
+#include "ntpclient.h"
+#include "ntptest.h"
 
 #include <QtQml>
 
 void registerQmlTypes()
 {
     qmlRegisterType<FiscalCode>("Orvo.FiscalCode", 1, 0, "FiscalCode");
+    qmlRegisterType<NtpTest>("NtpTest", 1, 0, "NtpTest");
+
+    qRegisterMetaType<NtpReply>("NtpReply");
+    qRegisterMetaType<QHostAddress>("QHostAddress");
 }
