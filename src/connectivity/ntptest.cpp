@@ -65,7 +65,7 @@ void NtpTest::setHost(const QString& host)
 
 void NtpTest::setPort(int port)
 {
-    if (port < 0 || port > 65535) {
+    if (port <= 0 || port > 65535) {
         qDebug() << Q_FUNC_INFO << "port out of range" << port;
         return;
     }

@@ -1,5 +1,9 @@
 #include "ntpresponder.h"
 #include "ntptest.h"
+#include "qmlregistration.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -29,6 +33,7 @@ private slots:
     void answeredRequestsNeverTimeOut();
     void unresolvableHostKeepsEventLoopRunning();
     void settersNotifyOnlyOnChange();
+    void qmlInstanceAsksTheHostItWasGiven();
 };
 
 void TestNtpTest::defaults()
@@ -161,10 +166,29 @@ void TestNtpTest::settersNotifyOnlyOnChange()
 
     QSignalSpy portSpy(&ntp, &NtpTest::portChanged);
     ntp.setPort(70000);
+    ntp.setPort(0);
     ntp.setPort(-1);
     QCOMPARE(ntp.port(), 123);
     QCOMPARE(portSpy.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestNtpTest)
+void TestNtpTest::qmlInstanceAsksTheHostItWasGiven()
+{
+    // QML assigns properties after construction: the first request must already use them.
+    registerQmlTypes();
+    NtpResponder responder;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import NtpTest 1.0\n"
+                                     "NtpTest { host: \"127.0.0.1\"; port: %1; timeoutInterval: 2000 }")
+                          .arg(responder.port())
+                          .toUtf8(),
+                      QUrl());
+    QScopedPointer<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QTRY_VERIFY(!object->property("originTime").toString().isEmpty());
+    QCOMPARE(responder.requests(), 1);
+}
+
+QTEST_MAIN(TestNtpTest)
 #include "tst_ntptest.moc"

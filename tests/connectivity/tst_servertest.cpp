@@ -1,7 +1,10 @@
 #include "localwebserver.h"
+#include "qmlregistration.h"
 #include "register.h"
 #include "servertest.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -87,6 +90,7 @@ private slots:
     void limitCutsSilentServer();
     void twoSuccessesNotifyOnce();
     void destroyedWhileRequestRuns();
+    void qmlInstance();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -294,6 +298,26 @@ void TestServerTest::destroyedWhileRequestRuns()
     }
     // The watchdog of the dropped request must not fire into freed objects.
     QTest::qWait(200);
+}
+
+void TestServerTest::qmlInstance()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS support in this Qt build");
+    registerQmlTypes();
+    LocalWebServer web;
+    web.setTls(certificate(TrustedCertificate), key(TrustedKey));
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import ServerTest 1.0\n"
+                                     "ServerTest { spHost: \"127.0.0.1\"; spPort: %1; interval: 50 }")
+                          .arg(web.serverPort())
+                          .toUtf8(),
+                      QUrl());
+    QScopedPointer<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QTRY_VERIFY(object->property("available").toBool());
+    QCOMPARE(web.requestLines().value(0), SpRequest);
 }
 
 QTEST_MAIN(TestServerTest)
