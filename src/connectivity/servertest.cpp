@@ -115,10 +115,10 @@ void ServerTest::on_requestFinished(QNetworkReply* reply)
 {
     const QString error = reply->errorString();
     qDebug().noquote() << Q_FUNC_INFO << error;
-    if (reply->error() == QNetworkReply::NoError)
-        setAvailable(true);
-    else
-        // A failed secure channel still means the server answered.
-        setAvailable(error.contains(QLatin1String("SSL")) || reply->error() == QNetworkReply::SslHandshakeFailedError);
+    // A failed secure channel still means the server was reached; the error code covers a
+    // translated error text that no longer says "SSL".
+    const bool reached = reply->error() == QNetworkReply::NoError || error.contains(QLatin1String("SSL")) ||
+                         reply->error() == QNetworkReply::SslHandshakeFailedError;
+    setAvailable(reached);
     reply->deleteLater();
 }

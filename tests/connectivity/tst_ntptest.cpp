@@ -190,5 +190,5 @@ void TestNtpTest::qmlInstanceAsksTheHostItWasGiven()
     QCOMPARE(responder.requests(), 1);
 }
 
-QTEST_MAIN(TestNtpTest)
+QTEST_GUILESS_MAIN(TestNtpTest)
 #include "tst_ntptest.moc"

@@ -320,5 +320,5 @@ void TestServerTest::qmlInstance()
     QCOMPARE(web.requestLines().value(0), SpRequest);
 }
 
-QTEST_MAIN(TestServerTest)
+QTEST_GUILESS_MAIN(TestServerTest)
 #include "tst_servertest.moc"
