@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -70,6 +73,7 @@ private slots:
     void hostileSerialIsLookedUpLiterally();
     void currentModuleIsNewestAfterRingWraps();
     void activationCodeNeverLoggedInClear();
+    void pagesReachTheSettings();
 
 private:
     void fill(Settings& settings, const QString& serial);
@@ -398,6 +402,21 @@ void TestSettings::activationCodeNeverLoggedInClear()
     QVERIFY(!g_messages.isEmpty());
     for (const QString& message : qAsConst(g_messages))
         QVERIFY2(!message.contains(QStringLiteral("12345678")), qPrintable(message));
+}
+
+void TestSettings::pagesReachTheSettings()
+{
+    Settings settings;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("g_settings"), &settings);
+    QQmlExpression expression(engine.rootContext(), nullptr,
+                              QStringLiteral("g_settings.saveUF('23'); g_settings.certificateType = "
+                                             "g_settings.certTypeList[1]; g_settings.ufCode + '/' + "
+                                             "g_settings.certTypeCode + '/' + g_settings.ufListName.length"));
+    const QVariant result = expression.evaluate();
+    QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
+    QCOMPARE(result.toString(), QStringLiteral("23/2/27"));
+    QCOMPARE(Register::readUfFed(), kCe);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
