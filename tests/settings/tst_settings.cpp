@@ -68,7 +68,7 @@ private slots:
     void saveUF();
     void saveStoresRegistryAndModuleRow();
     void saveWithEmptySerialStoresNoRow();
-    void loadFromDbUnknownSerialChangesNothing();
+    void loadFromDbUnknownOrEmptySerialChangesNothing();
     void hostileSerialIsLookedUpLiterally_data();
     void hostileSerialIsLookedUpLiterally();
     void currentModuleIsNewestAfterRingWraps();
@@ -321,20 +321,23 @@ void TestSettings::saveWithEmptySerialStoresNoRow()
     QCOMPARE(Register::readSerialNumber(), QString());
 }
 
-void TestSettings::loadFromDbUnknownSerialChangesNothing()
+void TestSettings::loadFromDbUnknownOrEmptySerialChangesNothing()
 {
     Settings settings;
     fill(settings, kSerial);
     settings.save();
     QCOMPARE(moduleRows(), 1);
 
-    fill(settings, QStringLiteral("111111111-11"));
-    const auto spies = spyOnEverything(&settings);
-    settings.loadFromDb();
-    for (const auto& spy : spies)
-        QVERIFY2(spy->isEmpty(), spy->signal().constData());
-    QCOMPARE(settings.serialNumber(), QStringLiteral("111111111-11"));
-    QCOMPARE(settings.dllPath(), QStringLiteral("/opt/sat/libsat.so"));
+    for (const QString& serial : {QStringLiteral("111111111-11"), QString()}) {
+        fill(settings, serial);
+        settings.setDllPath(QStringLiteral("/edited"));
+        const auto spies = spyOnEverything(&settings);
+        settings.loadFromDb();
+        for (const auto& spy : spies)
+            QVERIFY2(spy->isEmpty(), spy->signal().constData());
+        QCOMPARE(settings.serialNumber(), serial);
+        QCOMPARE(settings.dllPath(), QStringLiteral("/edited"));
+    }
 }
 
 void TestSettings::hostileSerialIsLookedUpLiterally_data()
