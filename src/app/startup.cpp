@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "installationid.h"
+#include "fileio.h"
 #include "instanceguard.h"
 #include "log.h"
 #include "modulestable.h"
@@ -107,7 +108,10 @@ int runApplication(int argc, char** argv)
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext* context = engine->rootContext();
-    Q_UNUSED(context)
+
+    auto* fileIO = new FileIO;
+    fileIO->setParent(app.get()); // outlives the engine, as QML may use it to the end
+    context->setContextProperty(QStringLiteral("g_fileio"), fileIO);
 
     registerQmlTypes();
 
