@@ -229,10 +229,20 @@ void DbManager::moveAsideIfDamaged()
             QFile::rename(side, aside + QLatin1String(suffix));
     }
     if (moved)
-        qWarning() << "Damaged database" << m_databasePath << "(" << reason << ") moved aside to" << aside
-                   << "; a new one is created";
+        m_damageReport = QStringLiteral("Damaged database %1 (%2) moved aside to %3; a new one is created")
+                             .arg(m_databasePath, reason, aside);
     else
-        qWarning() << "Damaged database" << m_databasePath << "(" << reason << ") could not be moved aside";
+        m_damageReport =
+            QStringLiteral("Damaged database %1 (%2) could not be moved aside").arg(m_databasePath, reason);
+    qWarning().noquote() << m_damageReport;
+}
+
+QString DbManager::takeDamageReport()
+{
+    QMutexLocker locker(&m_lock);
+    QString report;
+    report.swap(m_damageReport);
+    return report;
 }
 
 bool DbManager::isOpen()
@@ -461,6 +471,8 @@ QSharedPointer<QSqlQuery> DbManager::prepareWrite(const QString& sql, const QStr
         return {};
     }
     const bool own = QThread::currentThread() == thread();
+    if (own)
+        openGroup(db);
     const bool cacheable = own && m_writeDepth <= 1;
     const QString key = db.connectionName() + QLatin1Char('\n') + sql;
     if (cacheable) {
@@ -475,8 +487,6 @@ QSharedPointer<QSqlQuery> DbManager::prepareWrite(const QString& sql, const QStr
     }
     if (cacheable)
         m_statements.insert(key, query);
-    if (own)
-        openGroup(db);
     return query;
 }
 

@@ -52,6 +52,10 @@ public:
     QString databasePath() const { return m_databasePath; }
     QString databaseDirectory() const { return m_databaseDir; }
 
+    // The notice that a damaged file was moved aside at construction, once; empty otherwise.
+    // An owner whose log is not wired yet at construction repeats it when it is.
+    QString takeDamageReport();
+
     bool isOpen();
     void setSource(const QString& source);
 
@@ -117,6 +121,7 @@ private:
     QString m_connectionName;
     QRecursiveMutex m_lock;
     QString m_source;
+    QString m_damageReport;
 
     // Statement cache and group state; only touched on the manager's own thread.
     QHash<QString, QSharedPointer<QSqlQuery>> m_statements;

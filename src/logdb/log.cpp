@@ -122,6 +122,10 @@ void Log::startThread()
     m_thread = new EventLoopThread(QFileInfo(QStringLiteral(__FILE__)).fileName());
     m_manager->moveToThread(m_thread);
     m_thread->start(QThread::LowPriority);
+    // Reported again now that MessageTable exists and the rows reach it.
+    const QString damage = m_manager->takeDamageReport();
+    if (!damage.isEmpty())
+        qWarning().noquote() << damage;
 }
 
 void Log::addMessage(int level, const QString& function, const QString& msg, int sent)
