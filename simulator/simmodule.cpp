@@ -333,6 +333,7 @@ void SimModule::factoryReset()
 
 void SimModule::load()
 {
+    m_loaded = true;
     m_state = SimState();
     m_dirty = false;
     m_changed = false;

@@ -128,7 +128,7 @@ private slots:
             DriverSat::answer(d.funcTesteFimAFim(5, "c", "<CFe/>")),
             DriverSat::answer(d.funcConsultarStatusOperacional(6, "c")),
             DriverSat::answer(d.funcConsultarStatusOperacionalMFE(7, "c")),
-            DriverSat::answer(d.funcConsultarNumeroSessao(8, "c", 7)),
+            DriverSat::answer(d.funcConsultarNumeroSessao(8, "c", 999)),
             DriverSat::answer(d.funcConsultarUltimaSessaoFiscal(9, "c")),
             DriverSat::answer(d.funcConfigurarInterfaceDeRede(10, "c", "<config/>")),
             DriverSat::answer(d.funcConfigurarInterfaceDeRedeMFE(11, "c", "|||")),
