@@ -44,6 +44,8 @@ ApplicationWindow {
         }
     }
 
+    Component.onCompleted: requestActivate()
+
     onActiveChanged: {
         if (active) {
             console.log("onActiveChanged")

@@ -3,6 +3,10 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import FontAwesome 1.0
+import Orvo.FiscalCode 1.0
+import Orvo.FiscalModule 1.0
+import NtpTest 1.0
+import ServerTest 1.0
 
 Pane {
     id: toolbar
@@ -14,7 +18,9 @@ Pane {
     property alias consultModule: timerConsultModule
 
     readonly property color light: Material.color(Material.Grey, Material.Shade50)
-    readonly property color dark: Material.color(Material.Grey, Material.ShadeA700)
+    // The Material palette has no accent shades for Grey (A700 comes back black, invisible on the
+    // dark background); shade 700 is the grey that was meant.
+    readonly property color dark: Material.color(Material.Grey, Material.Shade700)
     readonly property color green: Material.color(Material.Green, Material.Shade50)
 
     Timer {
@@ -22,6 +28,44 @@ Pane {
         interval: 1000
         repeat: false
         running: false
+        onTriggered: {
+            console.log("[HeaderBAR]", FiscalCode.CONSULTAR_SAT)
+            control.setDll(g_settings.dllPath)
+            control.sendMessage(FiscalCode.CONSULTAR_SAT, "")
+        }
+    }
+
+    FiscalModule {
+        id: control
+        onReceived: {
+            var payload = obj.payload
+            var sat = payload.indexOf("SAT")
+            var mfe = payload.indexOf("MFE")
+            var timeout = payload.indexOf("TIMEOUT")
+            console.log("Header", JSON.stringify(obj), sat, mfe, timeout)
+            control.setDll(g_settings.dllPath)
+            trayIcon.showMessage(qsTr("Retorno: "), payload)
+            var uf = g_settings.ufName.split(" - ")
+            toolbar.g_ufName = uf.length > 1 ? uf[1] : "?"
+            if (sat >= 0 || mfe >= 0)
+                statusModule.color = toolbar.light
+            if (timeout >= 0)
+                statusModule.color = toolbar.dark
+        }
+    }
+
+    NtpTest {
+        id: ntpTest
+        onOriginTimeChanged: {
+            toolbar.g_clock = originTime
+            ntpService.color = toolbar.green
+        }
+        onTimeout: ntpService.color = toolbar.dark
+    }
+
+    ServerTest {
+        id: serverTest
+        onAvailableChanged: sefazService.color = available ? toolbar.light : toolbar.dark
     }
 
     // A status button: a glyph with a small circle that names the federal state.
@@ -44,7 +88,8 @@ Pane {
             color: Material.primary
             border.color: "white"
             border.width: 2
-            anchors.right: parent.right
+            // Sits on the glyph's lower corner, clear of the serial number beside it.
+            x: parent.leftPadding + 18
             anchors.bottom: parent.bottom
             Label {
                 anchors.centerIn: parent
@@ -88,17 +133,28 @@ Pane {
                 id: switchActive
                 text: "Módulo Ativado?"
                 Layout.preferredWidth: 250
+                checked: g_settings.active
+                onClicked: {
+                    console.log("Módulo Ativado?", checked)
+                    g_settings.active = checked
+                }
             }
             SwitchDelegate {
                 id: switchLinked
                 text: "Módulo Vinculado?"
                 Layout.preferredWidth: 250
+                checked: g_settings.linked
+                onClicked: {
+                    console.log("Módulo Vinculado?", checked)
+                    g_settings.linked = checked
+                }
             }
         }
 
         StatusButton {
             id: statusModule
             glyph: FontAwesome.box
+            caption: g_settings.serialNumber
             tip: "Comunicação com módulo fiscal"
         }
 

@@ -2,7 +2,12 @@
 
 #include "installationid.h"
 #include "instanceguard.h"
+#include "log.h"
+#include "modulestable.h"
+#include "networkconfig.h"
 #include "qmlregistration.h"
+#include "quitsignalwatcher.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -30,6 +35,23 @@ void followXdgConfigDirs()
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, first);
 }
 
+// Everything still queued for the database threads is written before the process ends.
+// Runs at the latest when start-up returns, and earlier, while the application object still
+// exists, on a normal end.
+struct DatabaseShutdown
+{
+    void now()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        ModulesTable::instance()->shutdown();
+        Log::instance()->shutdown();
+    }
+    ~DatabaseShutdown() { now(); }
+    bool m_done = false;
+};
+
 void showAlreadyRunning()
 {
     const QString title = QStringLiteral("%1 %2").arg(QStringLiteral("zev"), QCoreApplication::applicationVersion());
@@ -55,6 +77,22 @@ int runApplication(int argc, char** argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     followXdgConfigDirs();
 
+    // SIGTERM and SIGINT end the event loop like "Sair" does.
+    auto* quitWatcher = new QuitSignalWatcher(app.get());
+    QObject::connect(quitWatcher, &QuitSignalWatcher::quitRequested, app.get(), &QCoreApplication::quit);
+
+    Log* log = Log::instance();
+    log->createDatabase(QStringLiteral("zev_db.db"));
+    log->createTableMsgLog();
+    log->createTableTransaction();
+    log->createTableExtrairLogs();
+    log->startThread();
+
+    ModulesTable* modules = ModulesTable::instance();
+    modules->createDatabase(QStringLiteral("zev_db.db"));
+    modules->startThread();
+    DatabaseShutdown databaseShutdown;
+
     auto guard = std::make_unique<InstanceGuard>(QString::fromLatin1(kInstanceKey));
     if (!guard->claim()) {
         showAlreadyRunning();
@@ -71,7 +109,12 @@ int runApplication(int argc, char** argv)
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext* context = engine->rootContext();
-    Q_UNUSED(context)
+
+    // Shared by every page for the whole run; the application object outlives the engine.
+    auto* settings = new Settings(app.get());
+    auto* network = new NetworkConfig(app.get());
+    context->setContextProperty(QStringLiteral("g_settings"), settings);
+    context->setContextProperty(QStringLiteral("g_network"), network);
 
     registerQmlTypes();
 
@@ -82,6 +125,7 @@ int runApplication(int argc, char** argv)
 
     const int status = app->exec();
     engine.reset();
+    databaseShutdown.now();
     guard.reset();
     app.reset();
     return status;

@@ -110,14 +110,12 @@ char* DriverSat::funcConsultarStatusOperacional(int numeroSessao, const char* co
 
 char* DriverSat::funcConsultarStatusOperacionalMFE(int numeroSessao, const char* codigoDeAtivacao)
 {
-    ORVO_CALL_DRIVER(m_consultarStatusOperacionalMFE, "ConsultarStatusOperacionalMFE", numeroSessao,
-                     codigoDeAtivacao)
+    ORVO_CALL_DRIVER(m_consultarStatusOperacionalMFE, "ConsultarStatusOperacionalMFE", numeroSessao, codigoDeAtivacao)
 }
 
 char* DriverSat::funcConsultarNumeroSessao(int numeroSessao, const char* codigoDeAtivacao, int cNumeroDeSessao)
 {
-    ORVO_CALL_DRIVER(m_consultarNumeroSessao, "ConsultarNumeroSessao", numeroSessao, codigoDeAtivacao,
-                     cNumeroDeSessao)
+    ORVO_CALL_DRIVER(m_consultarNumeroSessao, "ConsultarNumeroSessao", numeroSessao, codigoDeAtivacao, cNumeroDeSessao)
 }
 
 char* DriverSat::funcConsultarUltimaSessaoFiscal(int numeroSessao, const char* codigoDeAtivacao)
@@ -167,11 +165,9 @@ char* DriverSat::funcDesbloquearSAT(int numeroSessao, const char* codigoDeAtivac
 }
 
 char* DriverSat::funcTrocarCodigoDeAtivacao(int numeroSessao, const char* codigoDeAtivacao, int opcao,
-                                            const char* novoCodigo, const char* confNovoCodigo)
-{
+                                            const char* novoCodigo, const char* confNovoCodigo){
     ORVO_CALL_DRIVER(m_trocarCodigoDeAtivacao, "TrocarCodigoDeAtivacao", numeroSessao, codigoDeAtivacao, opcao,
-                     novoCodigo, confNovoCodigo)
-}
+                     novoCodigo, confNovoCodigo)}
 
 #undef ORVO_CALL_DRIVER
 

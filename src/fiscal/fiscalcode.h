@@ -9,7 +9,8 @@ class FiscalCode : public QObject
 {
     Q_OBJECT
 public:
-    enum EnFunction {
+    enum EnFunction
+    {
         NONE = 0,
         ATIVAR_SAT = 1,
         COMUNICA_ICP_BRASIL = 2,

@@ -18,8 +18,8 @@
 #endif
 
 extern "C" {
-typedef char*(SAT_CALL* AtivarSATFn)(int numeroSessao, int subComando, const char* codigoDeAtivacao,
-                                     const char* CNPJ, int cUF);
+typedef char*(SAT_CALL* AtivarSATFn)(int numeroSessao, int subComando, const char* codigoDeAtivacao, const char* CNPJ,
+                                     int cUF);
 typedef char*(SAT_CALL* EnviarDadosVendaFn)(int numeroSessao, const char* codigoDeAtivacao, const char* dadosVenda);
 typedef char*(SAT_CALL* CancelarUltimaVendaFn)(int numeroSessao, const char* codigoDeAtivacao, const char* chave,
                                                const char* dadosCancelamento);

@@ -41,10 +41,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList expected = {
-            "[Controls]",          "Style=Material",      "[Material]",         "Variant=Dense",
-            "Theme=Dark",          "Accent=#f24b4b",      "Primary=#363434",    "Background=#202020",
-            "[Material\\Font]",    "Family=Open Sans",    "PixelSize=14",       "StyleHint=Helvetica",
-            "Weight=50",           "Style=StyleOblique",
+            "[Controls]",     "Style=Material",      "[Material]",         "Variant=Dense",      "Theme=Dark",
+            "Accent=#f24b4b", "Primary=#363434",     "Background=#202020", "[Material\\Font]",   "Family=Open Sans",
+            "PixelSize=14",   "StyleHint=Helvetica", "Weight=50",          "Style=StyleOblique",
         };
         QCOMPARE(lines, expected);
     }
@@ -53,10 +52,14 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("family");
-        QTest::newRow("solid") << "fa-solid-900.ttf" << "Font Awesome 5 Free";
-        QTest::newRow("regular") << "fa-regular-400.ttf" << "Font Awesome 5 Free";
-        QTest::newRow("brands") << "fa-brands-400.ttf" << "Font Awesome 5 Brands";
-        QTest::newRow("4.7") << "fontawesome-webfont.ttf" << "FontAwesome";
+        QTest::newRow("solid") << "fa-solid-900.ttf"
+                               << "Font Awesome 5 Free";
+        QTest::newRow("regular") << "fa-regular-400.ttf"
+                                 << "Font Awesome 5 Free";
+        QTest::newRow("brands") << "fa-brands-400.ttf"
+                                << "Font Awesome 5 Brands";
+        QTest::newRow("4.7") << "fontawesome-webfont.ttf"
+                             << "FontAwesome";
     }
 
     void fontsAreUsable()
@@ -73,12 +76,30 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<uint>("codePoint");
         const QList<QPair<const char*, uint>> glyphs = {
-            {"externalLinkSolid", 0xF35D}, {"box", 0xF466},      {"key", 0xF084},          {"cloud", 0xF0C2},
-            {"globe", 0xF0AC},             {"bell", 0xF0F3},     {"search", 0xF002},       {"cog", 0xF013},
-            {"clipboard", 0xF0EA},         {"infoCircle", 0xF05A}, {"exchangeAlt", 0xF362}, {"clockO", 0xF017},
-            {"link", 0xF0C1},              {"database", 0xF1C0}, {"lock", 0xF023},         {"checkSquare", 0xF14A},
-            {"unlock", 0xF09C},            {"eraser", 0xF12D},   {"syncAlt", 0xF2F1},      {"save", 0xF0C7},
-            {"undo", 0xF0E2},              {"timesCircle", 0xF057}, {"shoppingCart", 0xF07A}, {"filter", 0xF0B0},
+            {"externalLinkSolid", 0xF35D},
+            {"box", 0xF466},
+            {"key", 0xF084},
+            {"cloud", 0xF0C2},
+            {"globe", 0xF0AC},
+            {"bell", 0xF0F3},
+            {"search", 0xF002},
+            {"cog", 0xF013},
+            {"clipboard", 0xF0EA},
+            {"infoCircle", 0xF05A},
+            {"exchangeAlt", 0xF362},
+            {"clockO", 0xF017},
+            {"link", 0xF0C1},
+            {"database", 0xF1C0},
+            {"lock", 0xF023},
+            {"checkSquare", 0xF14A},
+            {"unlock", 0xF09C},
+            {"eraser", 0xF12D},
+            {"syncAlt", 0xF2F1},
+            {"save", 0xF0C7},
+            {"undo", 0xF0E2},
+            {"timesCircle", 0xF057},
+            {"shoppingCart", 0xF07A},
+            {"filter", 0xF0B0},
         };
         for (const auto& glyph : glyphs)
             QTest::newRow(glyph.first) << QString::fromLatin1(glyph.first) << glyph.second;

@@ -37,35 +37,64 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("current time") << 17 << "20190315143000" << "15/03/2019 14:30:00";
-        QTest::newRow("13 digits unchanged") << 17 << "2019031514300" << "2019031514300";
-        QTest::newRow("14 digits, no date") << 23 << "20191345990000" << "";
-        QTest::newRow("last communication") << 24 << "20200101000001" << "01/01/2020 00:00:01";
-        QTest::newRow("certificate end") << 26 << "20191231" << "31/12/2019";
-        QTest::newRow("certificate start, text") << 25 << "2019-12-31" << "2019-12-31";
-        QTest::newRow("8 digits, no date") << 25 << "20191399" << "";
-        QTest::newRow("unblocked") << 27 << "0" << "DESBLOQUEADO (0)";
-        QTest::newRow("blocked by the tax authority") << 27 << "1" << "BLOQUEIO SEFAZ (1)";
-        QTest::newRow("autonomous block") << 27 << "3" << "BLOQUEIO AUTÔNOMO (3)";
-        QTest::newRow("block for deactivation") << 27 << "4" << "BLOQUEIO PARA DESATIVAÇÃO (4)";
-        QTest::newRow("unknown block") << 27 << "9" << "desconhecido (9)";
-        QTest::newRow("not activated") << 28 << "0" << "Não ativado (0)";
-        QTest::newRow("production") << 28 << "1" << "Produção (1)";
-        QTest::newRow("environment, case matters") << 28 << " 2" << "desconhecido ( 2)";
-        QTest::newRow("São Paulo") << 29 << "35" << "SÃO PAULO (35)";
-        QTest::newRow("Ceará") << 29 << "23" << "CEARÁ (23)";
-        QTest::newRow("Espírito Santo without accent") << 29 << "32" << "ESPIRITO SANTO (32)";
-        QTest::newRow("state off") << 29 << "0" << "Desativado (0)";
-        QTest::newRow("state text") << 29 << "SP" << "Desativado (SP)";
-        QTest::newRow("battery medium") << 30 << "2" << "Médio (2)";
-        QTest::newRow("battery unknown") << 30 << "" << "desconhecido ()";
-        QTest::newRow("power USB") << 31 << "3" << "USB (3)";
-        QTest::newRow("violation not available") << 43 << "00000000000000" << "NÃO DISPONÍVEL";
-        QTest::newRow("impact at a time") << 44 << "20190102030405" << "02/01/2019 03:04:05";
-        QTest::newRow("GPS time unavailable") << 49 << "01234567890123" << "NÃO DISPONÍVEL";
-        QTest::newRow("LBS time short") << 52 << "123" << "123";
-        QTest::newRow("plain field") << 7 << "192.168.0.1" << "192.168.0.1";
-        QTest::newRow("position 14 is no state") << 14 << "35" << "35";
+        QTest::newRow("current time") << 17 << "20190315143000"
+                                      << "15/03/2019 14:30:00";
+        QTest::newRow("13 digits unchanged") << 17 << "2019031514300"
+                                             << "2019031514300";
+        QTest::newRow("14 digits, no date") << 23 << "20191345990000"
+                                            << "";
+        QTest::newRow("last communication") << 24 << "20200101000001"
+                                            << "01/01/2020 00:00:01";
+        QTest::newRow("certificate end") << 26 << "20191231"
+                                         << "31/12/2019";
+        QTest::newRow("certificate start, text") << 25 << "2019-12-31"
+                                                 << "2019-12-31";
+        QTest::newRow("8 digits, no date") << 25 << "20191399"
+                                           << "";
+        QTest::newRow("unblocked") << 27 << "0"
+                                   << "DESBLOQUEADO (0)";
+        QTest::newRow("blocked by the tax authority") << 27 << "1"
+                                                      << "BLOQUEIO SEFAZ (1)";
+        QTest::newRow("autonomous block") << 27 << "3"
+                                          << "BLOQUEIO AUTÔNOMO (3)";
+        QTest::newRow("block for deactivation") << 27 << "4"
+                                                << "BLOQUEIO PARA DESATIVAÇÃO (4)";
+        QTest::newRow("unknown block") << 27 << "9"
+                                       << "desconhecido (9)";
+        QTest::newRow("not activated") << 28 << "0"
+                                       << "Não ativado (0)";
+        QTest::newRow("production") << 28 << "1"
+                                    << "Produção (1)";
+        QTest::newRow("environment, case matters") << 28 << " 2"
+                                                   << "desconhecido ( 2)";
+        QTest::newRow("São Paulo") << 29 << "35"
+                                   << "SÃO PAULO (35)";
+        QTest::newRow("Ceará") << 29 << "23"
+                               << "CEARÁ (23)";
+        QTest::newRow("Espírito Santo without accent") << 29 << "32"
+                                                       << "ESPIRITO SANTO (32)";
+        QTest::newRow("state off") << 29 << "0"
+                                   << "Desativado (0)";
+        QTest::newRow("state text") << 29 << "SP"
+                                    << "Desativado (SP)";
+        QTest::newRow("battery medium") << 30 << "2"
+                                        << "Médio (2)";
+        QTest::newRow("battery unknown") << 30 << ""
+                                         << "desconhecido ()";
+        QTest::newRow("power USB") << 31 << "3"
+                                   << "USB (3)";
+        QTest::newRow("violation not available") << 43 << "00000000000000"
+                                                 << "NÃO DISPONÍVEL";
+        QTest::newRow("impact at a time") << 44 << "20190102030405"
+                                          << "02/01/2019 03:04:05";
+        QTest::newRow("GPS time unavailable") << 49 << "01234567890123"
+                                              << "NÃO DISPONÍVEL";
+        QTest::newRow("LBS time short") << 52 << "123"
+                                        << "123";
+        QTest::newRow("plain field") << 7 << "192.168.0.1"
+                                     << "192.168.0.1";
+        QTest::newRow("position 14 is no state") << 14 << "35"
+                                                 << "35";
     }
 
     void fieldValues()
@@ -104,16 +133,17 @@ private slots:
 
     void networkConfigurationUnfolds()
     {
-        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><tipoInter>ETHE</tipoInter>"
-                                           "<tipoLan>DHCP</tipoLan><proxy/><lanIP>10.0.0.2</lanIP></config>");
+        const QString xml =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><tipoInter>ETHE</tipoInter>"
+                           "<tipoLan>DHCP</tipoLan><proxy/><lanIP>10.0.0.2</lanIP></config>");
         const QJsonArray rows = rowsOf(statusToJson(answerWith(33, xml, 34)));
         QStringList texts;
         for (int i = 33; i < rows.size(); ++i)
             texts << rowText(rows.at(i));
-        QCOMPARE(texts, QStringList({QStringLiteral("  Tipo da interface da Rede 1 = ETHE"),
-                                     QStringLiteral("  Tipo do IP da Rede 1 = DHCP"),
-                                     QStringLiteral("  Rede 1.? = proxy/"),
-                                     QStringLiteral("  Endereço IP da Rede 1 = 10.0.0.2")}));
+        QCOMPARE(texts,
+                 QStringList({QStringLiteral("  Tipo da interface da Rede 1 = ETHE"),
+                              QStringLiteral("  Tipo do IP da Rede 1 = DHCP"), QStringLiteral("  Rede 1.? = proxy/"),
+                              QStringLiteral("  Endereço IP da Rede 1 = 10.0.0.2")}));
     }
 
     void wifiListNumbersNetworks()
@@ -125,10 +155,11 @@ private slots:
         QStringList texts;
         for (const QJsonValue& row : qAsConst(rows))
             texts << rowText(row);
-        QCOMPARE(texts, QStringList({QStringLiteral("  REDE WIFI = 1"), QStringLiteral("  Nome(SSID) da Redes Wifi = Loja"),
-                                     QStringLiteral("  Sinal da Redes Wifi = 80"), QStringLiteral("  REDE WIFI = 2"),
-                                     QStringLiteral("  Nome(SSID) da Redes Wifi = Café"),
-                                     QStringLiteral("  Segurança da Redes Wifi = WPA2")}));
+        QCOMPARE(texts,
+                 QStringList({QStringLiteral("  REDE WIFI = 1"), QStringLiteral("  Nome(SSID) da Redes Wifi = Loja"),
+                              QStringLiteral("  Sinal da Redes Wifi = 80"), QStringLiteral("  REDE WIFI = 2"),
+                              QStringLiteral("  Nome(SSID) da Redes Wifi = Café"),
+                              QStringLiteral("  Segurança da Redes Wifi = WPA2")}));
     }
 
     void xmlWithoutKnownRootIsOnePlainRow()

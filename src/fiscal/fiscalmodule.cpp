@@ -1,0 +1,470 @@
+#include "fiscalmodule.h"
+
+#include "driversat.h"
+#include "fiscalcode.h"
+#include "fiscalrequestrelay.h"
+#include "log.h"
+#include "register.h"
+#include "statusrender.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+namespace {
+// The record names the request's origin the way the log has always shown it.
+const QString kExecuteFunction = QStringLiteral("QString FiscalModule::executeFunction(const int&, const QString&)");
+const QString kMask = QStringLiteral("********");
+
+QMutex g_dllMutex;
+QString g_dllPath;
+
+QMutex g_sessionMutex;
+
+QString threadId()
+{
+    return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()), 0, 16);
+}
+
+// The payload's fields: "|" separates them, empty ones count, missing ones read as empty or 0.
+class Fields
+{
+public:
+    explicit Fields(const QString& payload) : m_fields(payload.split(QLatin1Char('|'))) {}
+    int number(int index) const { return m_fields.value(index).toInt(); }
+    QString text(int index) const { return m_fields.value(index); }
+    QByteArray utf8(int index) const { return m_fields.value(index).toUtf8(); }
+
+private:
+    QStringList m_fields;
+};
+
+QString callDriver(const std::function<char*(DriverSat&)>& call)
+{
+    DriverSat driver;
+    driver.setDllName(FiscalModule::dllPath());
+    return DriverSat::answer(call(driver));
+}
+
+void toUnsupported(QString payload, QString& result)
+{
+    const Fields fields(payload);
+    result = QStringLiteral("%1|EEEEE|Função não suportada pelo Ativador Orvo||").arg(fields.text(0));
+}
+} // namespace
+
+FiscalModule::FiscalModule(QObject* parent) : IControl(parent)
+{
+    qRegisterMetaType<FiscalResult>();
+    m_handlers = {
+        {FiscalCode::ATIVAR_SAT, &FiscalModule::toActivateSat},
+        {FiscalCode::ENVIAR_DADOS_VENDA, &FiscalModule::toSendSaleData},
+        {FiscalCode::CANCELA_ULTIMA_VENDA, &FiscalModule::toCancelLastSale},
+        {FiscalCode::CONSULTAR_SAT, &FiscalModule::toConsultSat},
+        {FiscalCode::TESTE_FIM_A_FIM, &FiscalModule::toTestEndToEnd},
+        {FiscalCode::CONSULTA_STATUS_OP, &FiscalModule::toConsultStatusOp},
+        {FiscalCode::CONSULTA_STATUS_OP_MFE, &FiscalModule::toConsultStatusOpMFE},
+        {FiscalCode::EXTRAIR_LOG, &FiscalModule::toExtractLog},
+        {FiscalCode::BLOQUEAR_SAT, &FiscalModule::toBlockSat},
+        {FiscalCode::DESBLOQUEAR_SAT, &FiscalModule::toUnblockSat},
+        {FiscalCode::CONSULTAR_NUM_SESSAO, &FiscalModule::toConsultSessionNumber},
+        {FiscalCode::CONSULTAR_ULTIMA_SESSAO_FISCAL, &FiscalModule::toConsultLastFiscalSession},
+        {FiscalCode::CONFIG_REDE, &FiscalModule::toConfigNetwork},
+        {FiscalCode::CONFIG_REDE_MFE, &FiscalModule::toConfigNetworkMFE},
+        {FiscalCode::ASSOCIAR_ASSINATURA, &FiscalModule::toAssociateSignature},
+        {FiscalCode::ATUALIZAR_SOFTWARE, &FiscalModule::toUpdateSoftware},
+        {FiscalCode::TROCA_COD_ATIVACAO, &FiscalModule::toChangeActivationCode},
+    };
+}
+
+// Requests still running keep going on the pool; their answers are simply not delivered.
+FiscalModule::~FiscalModule() = default;
+
+QThreadPool* FiscalModule::pool()
+{
+    // Lives as long as the process and is never deleted: destroying a pool waits for its threads,
+    // and a driver call that hangs must not keep the program from closing.
+    static QThreadPool* const instance = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(qMax(16, QThread::idealThreadCount() * 4));
+        return p;
+    }();
+    return instance;
+}
+
+QString FiscalModule::dllPath()
+{
+    QMutexLocker lock(&g_dllMutex);
+    return g_dllPath;
+}
+
+void FiscalModule::setDll(const QString& dllname)
+{
+    qDebug().noquote() << Q_FUNC_INFO << dllname;
+    QMutexLocker lock(&g_dllMutex);
+    g_dllPath = dllname;
+}
+
+QString FiscalModule::nextSessionNumber()
+{
+    QMutexLocker lock(&g_sessionMutex);
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
+                       QStringLiteral("Ativador Orvo"));
+    settings.beginGroup(QStringLiteral("SECTION"));
+    const uint last = settings.value(QStringLiteral("SECTION"), 0).toUInt();
+    const uint next = last < 999999 ? last + 1 : 1;
+    settings.setValue(QStringLiteral("SECTION"), next);
+    settings.endGroup();
+    return QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0'));
+}
+
+void FiscalModule::setSerialNumber(const QString& serialNumber)
+{
+    if (m_serialNumber == serialNumber)
+        return;
+    m_serialNumber = serialNumber;
+    emit serialNumberChanged(m_serialNumber);
+}
+
+void FiscalModule::setNewActivationCode(const QString& newActivationCode)
+{
+    if (m_newActivationCode == newActivationCode)
+        return;
+    m_newActivationCode = newActivationCode;
+    emit newActivationCodeChanged(m_newActivationCode);
+}
+
+QString FiscalModule::maskedPayload(int funcCode, const QString& payload)
+{
+    QList<int> secret;
+    switch (funcCode) {
+    case FiscalCode::NONE:
+    case FiscalCode::COMUNICA_ICP_BRASIL:
+    case FiscalCode::CONSULTAR_SAT:
+    case FiscalCode::REINICIA_SAT:
+    case FiscalCode::ENVIAR_STATUS_AC:
+        break;
+    case FiscalCode::ATIVAR_SAT:
+        secret = {2};
+        break;
+    case FiscalCode::TROCA_COD_ATIVACAO:
+        secret = {1, 3, 4};
+        break;
+    default:
+        secret = {1};
+        break;
+    }
+    QStringList fields = payload.split(QLatin1Char('|'));
+    for (int index : qAsConst(secret))
+        if (index < fields.size() && !fields.at(index).isEmpty())
+            fields[index] = kMask;
+    return fields.join(QLatin1Char('|'));
+}
+
+void FiscalModule::sendMessage(const int& funcCode, const QString& data)
+{
+    qDebug().noquote() << Q_FUNC_INFO << "thread" << threadId();
+    const int code = funcCode;
+    const QString functionName = functionCode(code);
+    const Handler handler = m_handlers.value(code, &toUnsupported);
+
+    // The relay belongs to no thread: the worker emits on it and deletes it when the request ends.
+    auto* relay = new FiscalRequestRelay;
+    connect(relay, &FiscalRequestRelay::requestTx, this, &FiscalModule::requestTx, Qt::QueuedConnection);
+    connect(relay, &FiscalRequestRelay::requestRx, this, &FiscalModule::requestRx, Qt::QueuedConnection);
+    connect(relay, &FiscalRequestRelay::timeout, this, &FiscalModule::timeout, Qt::QueuedConnection);
+    connect(relay, &FiscalRequestRelay::appendTable, this, &FiscalModule::appendTable, Qt::QueuedConnection);
+    connect(relay, &FiscalRequestRelay::progressExtracLogs, this, &FiscalModule::progressExtracLogs,
+            Qt::QueuedConnection);
+    connect(relay, &FiscalRequestRelay::activationCodeChanged, this, &FiscalModule::setNewActivationCode,
+            Qt::QueuedConnection);
+    relay->moveToThread(nullptr);
+
+    const QString serial = m_serialNumber;
+    auto* watcher = new QFutureWatcher<FiscalResult>(this);
+    connect(watcher, &QFutureWatcher<FiscalResult>::finished, this, &FiscalModule::onResultModule,
+            Qt::QueuedConnection);
+    watcher->setFuture(QtConcurrent::run(pool(), [code, data, functionName, serial, handler, relay]() {
+        FiscalResult result;
+        result.code = functionName;
+        result.payload = executeFunction(code, data, functionName, serial, handler, relay);
+        delete relay;
+        return result;
+    }));
+}
+
+void FiscalModule::onResultModule()
+{
+    auto* watcher = static_cast<QFutureWatcher<FiscalResult>*>(sender());
+    if (!watcher)
+        return;
+    const FiscalResult result = watcher->result();
+    watcher->deleteLater();
+
+    QJsonObject obj;
+    obj.insert(QStringLiteral("code"), result.code);
+    obj.insert(QStringLiteral("payload"), result.payload);
+    qDebug().noquote() << Q_FUNC_INFO << result.code;
+    emit received(obj);
+}
+
+QString FiscalModule::executeFunction(const int& funcCode, const QString& data, const QString& functionName,
+                                      const QString& serialNumber, Handler handler, FiscalRequestRelay* relay)
+{
+    const QString session = nextSessionNumber();
+    const QString payload = data.isEmpty() ? session : session + QLatin1Char('|') + data;
+    const QString masked = maskedPayload(funcCode, payload);
+
+    qDebug().noquote() << Q_FUNC_INFO << "thread" << threadId() << functionName << masked;
+    Log::instance()->addTransaction(0, kExecuteFunction, functionName, session, masked, masked.size());
+
+    QString answer;
+    emit relay->requestTx();
+    handler(payload, answer);
+    qDebug() << "result size" << answer.size();
+    emit relay->requestRx(!answer.isEmpty());
+
+    if (answer.isEmpty()) {
+        Log::instance()->addTransaction(0, kExecuteFunction, functionName, QStringLiteral("TIMEOUT"), answer, 0);
+        answer = session + QStringLiteral("|EEEEE|TIMEOUT");
+        emit relay->timeout();
+        return answer;
+    }
+
+    if (funcCode == FiscalCode::TROCA_COD_ATIVACAO) {
+        const QStringList fields = answer.split(QLatin1Char('|'));
+        bool ok = false;
+        if (fields.value(1).toUInt(&ok) == 18000 && ok)
+            emit relay->activationCodeChanged(payload.split(QLatin1Char('|')).value(3));
+        return answer;
+    }
+
+    if (funcCode == FiscalCode::EXTRAIR_LOG) {
+        extractLogRecords(answer, functionName, serialNumber, relay);
+        return answer;
+    }
+
+    Log::instance()->addTransaction(0, kExecuteFunction, functionName, answer.split(QLatin1Char('|')).value(0), answer,
+                                    answer.size());
+    return answer;
+}
+
+void FiscalModule::extractLogRecords(const QString& answer, const QString& functionName, const QString& serialNumber,
+                                     FiscalRequestRelay* relay)
+{
+    const QStringList fields = answer.split(QLatin1Char('|'));
+    const QString encoded = fields.value(5);
+    if (fields.size() < 6 || encoded.isEmpty())
+        return;
+
+    QElapsedTimer timer;
+    timer.start();
+    Log::instance()->addTransaction(0, kExecuteFunction, functionName, fields.value(0), encoded, encoded.size());
+    qDebug() << "elapsed" << timer.elapsed() << "ms";
+
+    QByteArray bytes = QByteArray::fromBase64(encoded.toLatin1());
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    const double step = 1.0 / lines.size();
+
+    for (int k = 0; k < lines.size(); ++k) {
+        const QStringList parts = lines.at(k).split(QLatin1Char('|'));
+        QJsonObject record;
+        record.insert(QStringLiteral("serialnumber"), serialNumber);
+        record.insert(QStringLiteral("datetime"), moduleDateTimeText(parts.value(0)));
+        record.insert(QStringLiteral("process"), parts.value(1));
+        record.insert(QStringLiteral("type"), parts.value(2));
+        record.insert(QStringLiteral("details"), parts.value(3));
+        emit relay->appendTable(record);
+        emit relay->progressExtracLogs((k + 1) * step);
+    }
+}
+
+void FiscalModule::toActivateSat(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) {
+        return d.funcAtivarSAT(f.number(0), f.number(1), f.utf8(2).constData(), f.utf8(3).constData(), f.number(4));
+    });
+}
+
+void FiscalModule::toSendSaleData(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) {
+        return d.funcEnviarDadosVenda(f.number(0), f.utf8(1).constData(), f.utf8(2).constData());
+    });
+}
+
+void FiscalModule::toCancelLastSale(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) {
+        return d.funcCancelarUltimaVenda(f.number(0), f.utf8(1).constData(), f.utf8(2).constData(),
+                                         f.utf8(3).constData());
+    });
+}
+
+void FiscalModule::toConsultSat(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) { return d.funcConsultarSAT(f.number(0)); });
+}
+
+void FiscalModule::toTestEndToEnd(QString payload, QString& result)
+{
+    DriverSat driver;
+    driver.setDllName(dllPath());
+    const Fields f(payload);
+
+    QFile file(QStringLiteral(":/fimAfim.xml"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << Q_FUNC_INFO << "file not opened";
+        result = QString();
+        return;
+    }
+    const QString sale = QString::fromUtf8(file.readAll());
+    file.close();
+    QDomDocument document;
+    document.setContent(sale);
+
+    const bool linked = Register::readLinkedModule();
+    qDebug() << "Linked" << (linked ? "true" : "false");
+    if (linked) {
+        const QDomElement infCFe = document.documentElement().firstChildElement(QStringLiteral("infCFe"));
+        QDomElement ide = infCFe.firstChildElement(QStringLiteral("ide"));
+        qDebug().noquote() << "Payload 1" << document.toString(1)
+                           << ide.firstChildElement(QStringLiteral("CNPJ")).text();
+        auto replaceChild = [&document](QDomElement& parent, const QString& name, const QString& value) {
+            QDomElement element = document.createElement(name);
+            element.appendChild(document.createTextNode(value));
+            const QDomElement old = parent.firstChildElement(name);
+            if (old.isNull())
+                return;
+            parent.replaceChild(element, old);
+        };
+        if (!ide.isNull()) {
+            replaceChild(ide, QStringLiteral("CNPJ"), Register::readCnpjSH());
+            replaceChild(ide, QStringLiteral("signAC"), Register::readCnpjSignature());
+        }
+        QDomElement emitter = infCFe.firstChildElement(QStringLiteral("emit"));
+        if (!emitter.isNull())
+            replaceChild(emitter, QStringLiteral("CNPJ"), Register::readCnpjCompany());
+    }
+    const QString xml = document.toString(1);
+    qDebug().noquote() << "Payload" << maskedPayload(FiscalCode::TESTE_FIM_A_FIM, payload) << xml;
+
+    const QByteArray code = f.utf8(1);
+    const QByteArray saleBytes = xml.toUtf8();
+    result = DriverSat::answer(driver.funcTesteFimAFim(f.number(0), code.constData(), saleBytes.constData()));
+
+    QStringList fields = result.split(QLatin1Char('|'));
+    if (fields.size() >= 7) {
+        fields[6] = moduleDateTimeText(fields.at(6));
+        result = fields.join(QLatin1Char('|'));
+    }
+}
+
+void FiscalModule::toConsultStatusOp(QString payload, QString& result)
+{
+    const Fields f(payload);
+    const QString answer =
+        callDriver([&f](DriverSat& d) { return d.funcConsultarStatusOperacional(f.number(0), f.utf8(1).constData()); });
+    result = statusToJson(answer);
+}
+
+void FiscalModule::toConsultStatusOpMFE(QString payload, QString& result)
+{
+    const Fields f(payload);
+    const QString answer = callDriver(
+        [&f](DriverSat& d) { return d.funcConsultarStatusOperacionalMFE(f.number(0), f.utf8(1).constData()); });
+    qDebug().noquote() << Q_FUNC_INFO << answer;
+    result = statusToJson(answer);
+}
+
+void FiscalModule::toExtractLog(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) { return d.funcExtrairLogs(f.number(0), f.utf8(1).constData()); });
+}
+
+void FiscalModule::toBlockSat(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) { return d.funcBloquearSAT(f.number(0), f.utf8(1).constData()); });
+}
+
+void FiscalModule::toUnblockSat(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) { return d.funcDesbloquearSAT(f.number(0), f.utf8(1).constData()); });
+}
+
+void FiscalModule::toConsultSessionNumber(QString payload, QString& result)
+{
+    const Fields f(payload);
+    const int session = f.number(0);
+    const int lookedUp = session > 0 ? session - 1 : 0;
+    result = callDriver([&f, session, lookedUp](DriverSat& d) {
+        return d.funcConsultarNumeroSessao(session, f.utf8(1).constData(), lookedUp);
+    });
+}
+
+void FiscalModule::toConsultLastFiscalSession(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver(
+        [&f](DriverSat& d) { return d.funcConsultarUltimaSessaoFiscal(f.number(0), f.utf8(1).constData()); });
+}
+
+void FiscalModule::toConfigNetwork(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) {
+        return d.funcConfigurarInterfaceDeRede(f.number(0), f.utf8(1).constData(), f.utf8(2).constData());
+    });
+}
+
+void FiscalModule::toConfigNetworkMFE(QString payload, QString& result)
+{
+    const Fields f(payload);
+    const QByteArray config =
+        (f.text(2) + QLatin1Char('|') + f.text(3) + QLatin1Char('|') + f.text(4) + QLatin1Char('|')).toUtf8();
+    result = callDriver([&f, &config](DriverSat& d) {
+        return d.funcConfigurarInterfaceDeRedeMFE(f.number(0), f.utf8(1).constData(), config.constData());
+    });
+}
+
+void FiscalModule::toAssociateSignature(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) {
+        return d.funcAssociarAssinatura(f.number(0), f.utf8(1).constData(), f.utf8(2).constData(),
+                                        f.utf8(3).constData());
+    });
+}
+
+void FiscalModule::toUpdateSoftware(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) { return d.funcAtualizarSoftwareSAT(f.number(0), f.utf8(1).constData()); });
+}
+
+void FiscalModule::toChangeActivationCode(QString payload, QString& result)
+{
+    const Fields f(payload);
+    result = callDriver([&f](DriverSat& d) {
+        return d.funcTrocarCodigoDeAtivacao(f.number(0), f.utf8(1).constData(), f.number(2), f.utf8(3).constData(),
+                                            f.utf8(4).constData());
+    });
+}

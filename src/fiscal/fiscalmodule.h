@@ -1,0 +1,99 @@
+#ifndef FISCALMODULE_H
+#define FISCALMODULE_H
+
+#include "icontrol.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+class QThreadPool;
+class FiscalRequestRelay;
+
+// What one request hands back to the GUI thread: the answer and the name of the function it
+// belongs to, carried together so overlapping requests can never swap them.
+struct FiscalResult
+{
+    QString code;
+    QString payload;
+};
+Q_DECLARE_METATYPE(FiscalResult)
+
+// The pages' way to the fiscal module: numbers each request with a fresh session, runs the driver
+// function on a worker thread of its own pool, and delivers the answer as `received`.
+class FiscalModule : public IControl
+{
+    Q_OBJECT
+    Q_PROPERTY(
+        QString newActivationCode READ newActivationCode WRITE setNewActivationCode NOTIFY newActivationCodeChanged)
+    Q_PROPERTY(QString serialNumber READ serialNumber WRITE setSerialNumber NOTIFY serialNumberChanged)
+
+public:
+    using Handler = void (*)(QString payload, QString& result);
+
+    explicit FiscalModule(QObject* parent = nullptr);
+    ~FiscalModule() override;
+
+    QString newActivationCode() const { return m_newActivationCode; }
+    QString serialNumber() const { return m_serialNumber; }
+
+    // Process-wide: the driver library path and the session counter are shared by every instance.
+    static QString dllPath();
+    static QString nextSessionNumber();
+
+    // The pool that runs driver calls; a call that hangs holds one of its threads and nothing else.
+    static QThreadPool* pool();
+
+    // Handlers, one per driver function; each takes the full payload "session|field1|...".
+    static void toActivateSat(QString payload, QString& result);
+    static void toSendSaleData(QString payload, QString& result);
+    static void toCancelLastSale(QString payload, QString& result);
+    static void toConsultSat(QString payload, QString& result);
+    static void toTestEndToEnd(QString payload, QString& result);
+    static void toConsultStatusOp(QString payload, QString& result);
+    static void toConsultStatusOpMFE(QString payload, QString& result);
+    static void toExtractLog(QString payload, QString& result);
+    static void toBlockSat(QString payload, QString& result);
+    static void toUnblockSat(QString payload, QString& result);
+    static void toConsultSessionNumber(QString payload, QString& result);
+    static void toConsultLastFiscalSession(QString payload, QString& result);
+    static void toConfigNetwork(QString payload, QString& result);
+    static void toConfigNetworkMFE(QString payload, QString& result);
+    static void toAssociateSignature(QString payload, QString& result);
+    static void toUpdateSoftware(QString payload, QString& result);
+    static void toChangeActivationCode(QString payload, QString& result);
+
+    // The full payload with every activation code replaced, fit for the log and the database.
+    static QString maskedPayload(int funcCode, const QString& payload);
+
+signals:
+    void serialNumberChanged(QString serialNumber);
+    void progressExtracLogs(double count);
+    void requestTx();
+    void requestRx(bool data);
+    void timeout();
+    void appendTable(QJsonObject obj);
+    void newActivationCodeChanged(QString newActivationCode);
+
+public slots:
+    void sendMessage(const int& funcCode, const QString& data) override;
+    void setDll(const QString& dllname) override;
+    void setSerialNumber(const QString& serialNumber);
+    void setNewActivationCode(const QString& newActivationCode);
+
+private slots:
+    void onResultModule();
+
+private:
+    // Runs on a worker thread; `relay` carries the progress signals back to this object.
+    static QString executeFunction(const int& funcCode, const QString& data, const QString& functionName,
+                                   const QString& serialNumber, Handler handler, FiscalRequestRelay* relay);
+    static void extractLogRecords(const QString& answer, const QString& functionName, const QString& serialNumber,
+                                  FiscalRequestRelay* relay);
+
+    QHash<int, Handler> m_handlers;
+    QString m_newActivationCode;
+    QString m_serialNumber;
+};
+
+#endif // FISCALMODULE_H

@@ -1,0 +1,781 @@
+#include "dbmanager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QThread>
+#include <QThreadStorage>
+#include <QUuid>
+
+namespace {
+// A group of queued inserts is committed when it reaches this size or age, so a long burst
+// never keeps the write lock from the other connections for long.
+const int kGroupMaxRows = 1000;
+const int kGroupMaxMs = 20;
+
+const char* const kIdSeqColumns = "id INTEGER NOT NULL PRIMARY KEY ON CONFLICT REPLACE AUTOINCREMENT, "
+                                  "seq INTEGER CONSTRAINT ix1Seq UNIQUE ON CONFLICT REPLACE, ";
+const char* const kTimestampColumn = "timestamp DATETIME DEFAULT(STRFTIME('%Y-%m-%d %H:%M:%f','NOW','localtime')), ";
+
+// Connections of a thread that ends are removed with it: a later thread that gets the same
+// address must not inherit a connection it is not allowed to use.
+class ConnectionReaper
+{
+public:
+    ~ConnectionReaper()
+    {
+        for (const QString& name : qAsConst(m_names)) {
+            if (!QSqlDatabase::contains(name))
+                continue;
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    QSet<QString> m_names;
+};
+
+QThreadStorage<ConnectionReaper*>& reapers()
+{
+    static QThreadStorage<ConnectionReaper*> storage;
+    return storage;
+}
+
+void reapWithThread(const QString& name)
+{
+    // The main thread's connections live as long as the process.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return;
+    if (!reapers().hasLocalData())
+        reapers().setLocalData(new ConnectionReaper);
+    reapers().localData()->m_names.insert(name);
+}
+
+QString threadConnectionBase()
+{
+    return QStringLiteral("local_db_") + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()), 16);
+}
+
+QString threadId()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16);
+}
+
+// Files already checked for damage in this process; two managers share one file at start-up.
+QMutex g_checkedLock;
+QSet<QString> g_checkedFiles;
+} // namespace
+
+// Marks a write operation in progress on the manager's thread, so a nested write (a debug line
+// of a failing insert, captured and stored directly) does not reuse a statement still in use.
+class DbWriteScope
+{
+public:
+    explicit DbWriteScope(DbManager* manager) : m_manager(manager), m_own(QThread::currentThread() == manager->thread())
+    {
+        if (m_own)
+            ++m_manager->m_writeDepth;
+    }
+    ~DbWriteScope()
+    {
+        if (m_own)
+            --m_manager->m_writeDepth;
+    }
+    DbWriteScope(const DbWriteScope&) = delete;
+    DbWriteScope& operator=(const DbWriteScope&) = delete;
+
+private:
+    DbManager* m_manager;
+    bool m_own;
+};
+
+DbManager::DbManager(const QString& fileName, QObject* parent) : QObject(parent)
+{
+    init(defaultDirectory(), fileName);
+}
+
+DbManager::DbManager(const QString& directory, const QString& fileName, QObject* parent) : QObject(parent)
+{
+    QDir().mkpath(directory);
+    init(directory, fileName);
+}
+
+DbManager::~DbManager() = default;
+
+void DbManager::init(const QString& directory, const QString& fileName)
+{
+    m_databaseDir = QDir(directory).absolutePath();
+    m_databasePath = m_databaseDir + QLatin1Char('/') + fileName;
+    moveAsideIfDamaged();
+}
+
+QString DbManager::defaultDirectory()
+{
+#ifdef Q_OS_WIN
+    const QString root = QDir::rootPath();
+#else
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+    QDir central(root);
+    central.mkpath(QStringLiteral("Central Orvo"));
+    central.cd(QStringLiteral("Central Orvo"));
+    qDebug() << "[LogDbManager]" << central.absolutePath();
+
+    QString dir = central.absoluteFilePath(QStringLiteral("database"));
+    const bool usable = QDir().mkpath(dir) && QFileInfo(dir).isWritable();
+    if (!usable) {
+        const QString fallback =
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/database");
+        qDebug() << "[LogDbManager] folder not writable:" << dir << "using" << fallback;
+        QDir().mkpath(fallback);
+        dir = fallback;
+    }
+    qDebug() << "[LogDbManager] database folder:" << dir;
+    return dir;
+}
+
+void DbManager::registerMetaTypes()
+{
+    qRegisterMetaType<DbManager::TABLES_DB>("DbManager::TABLES_DB");
+    qRegisterMetaType<DbManager::TABLES_DB>("LogDbManager::TABLES_DB");
+}
+
+void DbManager::flushQueued(DbManager* manager)
+{
+    if (!manager)
+        return;
+    QThread* worker = manager->thread();
+    if (worker == QThread::currentThread())
+        manager->commitPending();
+    else if (worker && worker->isRunning())
+        QMetaObject::invokeMethod(manager, "commitPending", Qt::BlockingQueuedConnection);
+}
+
+void DbManager::stopWorker(DbManager* manager, QThread* worker)
+{
+    if (!manager)
+        return;
+    if (!worker || worker == QThread::currentThread() || !worker->isRunning()) {
+        if (manager->thread() == QThread::currentThread())
+            manager->releaseThreadResources();
+        return;
+    }
+    if (manager->thread() == worker)
+        QMetaObject::invokeMethod(manager, "releaseThreadResources", Qt::BlockingQueuedConnection);
+    worker->quit();
+    worker->wait();
+}
+
+void DbManager::moveAsideIfDamaged()
+{
+    {
+        QMutexLocker locker(&g_checkedLock);
+        if (g_checkedFiles.contains(m_databasePath))
+            return;
+        g_checkedFiles.insert(m_databasePath);
+    }
+    QFileInfo info(m_databasePath);
+    if (!info.exists() || !info.isFile())
+        return;
+
+    const QString name = QStringLiteral("orvo_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool damaged = false;
+    QString reason;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_databasePath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+                const QString code = query.lastError().nativeErrorCode();
+                // SQLITE_CORRUPT and SQLITE_NOTADB; a busy or locked file is left alone.
+                damaged = code == QLatin1String("11") || code == QLatin1String("26");
+                reason = query.lastError().text();
+            } else if (query.next() && query.value(0).toString() != QLatin1String("ok")) {
+                damaged = true;
+                reason = query.value(0).toString();
+            }
+            query.finish();
+            db.close();
+        } else {
+            reason = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!damaged)
+        return;
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = m_databasePath + QStringLiteral(".damaged-") + stamp;
+    for (int n = 1; QFile::exists(aside); ++n)
+        aside = m_databasePath + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    const bool moved = QFile::rename(m_databasePath, aside);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString side = m_databasePath + QLatin1String(suffix);
+        if (QFile::exists(side))
+            QFile::rename(side, aside + QLatin1String(suffix));
+    }
+    if (moved)
+        m_damageReport = QStringLiteral("Damaged database %1 (%2) moved aside to %3; a new one is created")
+                             .arg(m_databasePath, reason, aside);
+    else
+        m_damageReport =
+            QStringLiteral("Damaged database %1 (%2) could not be moved aside").arg(m_databasePath, reason);
+    qWarning().noquote() << m_damageReport;
+}
+
+QString DbManager::takeDamageReport()
+{
+    QMutexLocker locker(&m_lock);
+    QString report;
+    report.swap(m_damageReport);
+    return report;
+}
+
+bool DbManager::isOpen()
+{
+    const QString name = threadConnectionBase();
+    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+}
+
+void DbManager::setSource(const QString& source)
+{
+    QMutexLocker locker(&m_lock);
+    m_source = source;
+}
+
+QString DbManager::connectionDb(QSqlDatabase& db)
+{
+    if (!m_lock.tryLock(100))
+        return QString();
+    QString name = threadConnectionBase();
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase existing = QSqlDatabase::database(name, false);
+        if (!existing.isValid()) {
+            // Left behind by a finished thread that had the same address.
+            existing = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        } else if (existing.databaseName() != m_databasePath) {
+            // Another manager of this thread works on another file.
+            name += QLatin1Char('_') + QString::number(qHash(m_databasePath), 16);
+        }
+    }
+    if (!QSqlDatabase::contains(name)) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_databasePath);
+        if (db.open()) {
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA page_size = 4096"));
+            pragma.exec(QStringLiteral("PRAGMA cache_size = 16384"));
+            pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            reapWithThread(name);
+            qDebug() << "Database: connection ok" << m_databasePath << name;
+        } else {
+            qDebug() << "Error: connection with database fail" << m_databasePath << db.lastError().text();
+        }
+    } else {
+        db = QSqlDatabase::database(name, false);
+        if (!db.isOpen())
+            db.open();
+    }
+    m_connectionName = name;
+    m_lock.unlock();
+    return name;
+}
+
+QSqlDatabase DbManager::threadConnection()
+{
+    QSqlDatabase db;
+    if (connectionDb(db).isEmpty())
+        return QSqlDatabase();
+    return db;
+}
+
+QString DbManager::getTableByName(DbManager::TABLES_DB table)
+{
+    if (table < 0 || table >= TABLES_COUNT)
+        return QString();
+    const QMetaEnum meta = QMetaEnum::fromType<TABLES_DB>();
+    return QString::fromLatin1(meta.valueToKey(table));
+}
+
+QJsonObject DbManager::rowObject(const QSqlQuery& query)
+{
+    QJsonObject row;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i) {
+        const QVariant value = query.value(i);
+        row.insert(record.fieldName(i), value.isNull() ? QJsonValue(QString()) : QJsonValue::fromVariant(value));
+    }
+    return row;
+}
+
+QSqlQuery DbManager::getResult(const QString& sql)
+{
+    return getResult(sql, QVariantList());
+}
+
+QSqlQuery DbManager::getResult(const QString& sql, const QVariantList& bindValues)
+{
+    if (!m_lock.tryLock(50)) {
+        qDebug() << "getResult: database busy, query dropped";
+        return QSqlQuery();
+    }
+    qDebug() << "in" << threadId();
+    QSqlDatabase db = threadConnection();
+    if (!db.isOpen()) {
+        m_lock.unlock();
+        return QSqlQuery();
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok;
+    if (bindValues.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        for (const QVariant& value : bindValues)
+            query.addBindValue(value);
+        ok = ok && query.exec();
+    }
+    m_lock.unlock();
+    if (!ok) {
+        qDebug() << "getResult failed:" << query.lastError().text();
+        return QSqlQuery();
+    }
+    return query;
+}
+
+QJsonArray DbManager::getResultTable(const QString& sql)
+{
+    return getResultTable(sql, QVariantList());
+}
+
+QJsonArray DbManager::getResultTable(const QString& sql, const QVariantList& bindValues)
+{
+    qDebug() << "from" << sql << QThread::currentThread();
+    QJsonArray rows;
+    QSqlDatabase db = threadConnection();
+    if (!db.isOpen())
+        return rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (const QVariant& value : bindValues)
+        query.addBindValue(value);
+    ok = ok && query.exec();
+    if (!ok) {
+        qDebug() << "getResultTable failed:" << query.lastError().text();
+        return rows;
+    }
+    while (query.next())
+        rows.append(rowObject(query));
+    qDebug() << "data records size" << rows.size();
+    return rows;
+}
+
+void DbManager::createTable(TABLES_DB table, const QString& columns, int ringSize)
+{
+    const QString name = getTableByName(table);
+    QSqlDatabase db = threadConnection();
+    if (!db.isOpen()) {
+        qDebug() << QStringLiteral("Couldn't create the table '%1': one might already exist.").arg(name);
+        return;
+    }
+    {
+        QSqlQuery query(db);
+        const QString sql = QStringLiteral("CREATE TABLE %1( ").arg(name) + QLatin1String(kIdSeqColumns) + columns +
+                            QStringLiteral(" );");
+        if (!query.exec(sql))
+            qDebug() << QStringLiteral("Couldn't create the table '%1': one might already exist.").arg(name);
+    }
+    {
+        QSqlQuery query(db);
+        const QString ring = QString::number(ringSize);
+        const QString sql =
+            QStringLiteral("CREATE TRIGGER trIns%1 AFTER INSERT ON %1 BEGIN update %1 set seq = id % ").arg(name) +
+            ring + QStringLiteral(" where id=(select max(id) from %1); END;").arg(name);
+        if (!query.prepare(sql) || !query.exec())
+            qDebug() << QStringLiteral("Couldn't create the table 'trIns%1': one might already exist.").arg(name);
+    }
+}
+
+void DbManager::createTableExtrairLogs()
+{
+    createTable(ExtrairLogsTable,
+                QStringLiteral("serialnumber VARCHAR(50) NOT NULL, datetime VARCHAR(14), process VARCHAR(20), "
+                               "type VARCHAR(10), details TEXT"),
+                5000);
+}
+
+void DbManager::createTableFiscalFunction()
+{
+    createTable(FiscalFunctionTable,
+                QLatin1String(kTimestampColumn) +
+                    QStringLiteral("serialnumber CHAR(9), code VARCHAR(30), session CHAR(6), source VARCHAR(6), "
+                                   "msg TEXT, msg_size INTEGER, sent INTEGER, senttrans INTEGER"),
+                5000);
+}
+
+void DbManager::createTableTransaction()
+{
+    createTable(TransactionTable,
+                QLatin1String(kTimestampColumn) +
+                    QStringLiteral("src VARCHAR(50), lv_log CHAR(4), function VARCHAR(50), code VARCHAR(30), "
+                                   "session CHAR(6), msg TEXT, msg_size INTEGER"),
+                5000);
+}
+
+void DbManager::createTableMsgLog()
+{
+    createTable(MessageTable,
+                QLatin1String(kTimestampColumn) +
+                    QStringLiteral("lv_log CHAR(4), function VARCHAR(50), msg TEXT, sent INTEGER"),
+                10000);
+}
+
+void DbManager::createTableSefazMsg()
+{
+    createTable(SefazMessageTable,
+                QLatin1String(kTimestampColumn) + QStringLiteral("code CHAR(4), msg TEXT, sent INTEGER"), 1000);
+}
+
+void DbManager::createTableModule()
+{
+    createTable(ModuleTable,
+                QStringLiteral("serialnumber VARCHAR(50) UNIQUE NOT NULL, manufactorer VARCHAR(32), "
+                               "activatecode VARCHAR(32), cnpjcompany VARCHAR(18), cnpjswhouse VARCHAR(18), "
+                               "typecert VARCHAR(32), uf VARCHAR(32), logdllpath TEXT, dllpath TEXT, signature TEXT"),
+                1000);
+}
+
+QSharedPointer<QSqlQuery> DbManager::prepareWrite(const QString& sql, const QString& failure)
+{
+    QSqlDatabase db = threadConnection();
+    if (!db.isOpen()) {
+        qDebug().noquote() << failure + QStringLiteral("no database connection");
+        return {};
+    }
+    const bool own = QThread::currentThread() == thread();
+    const bool cacheable = own && m_writeDepth <= 1;
+    const QString key = db.connectionName() + QLatin1Char('\n') + sql;
+    if (cacheable) {
+        const auto cached = m_statements.value(key);
+        if (cached)
+            return cached;
+    }
+    auto query = QSharedPointer<QSqlQuery>::create(db);
+    if (!query->prepare(sql)) {
+        qDebug().noquote() << failure + query->lastError().text();
+        return {};
+    }
+    if (cacheable)
+        m_statements.insert(key, query);
+    if (own)
+        openGroup(db);
+    return query;
+}
+
+bool DbManager::openGroup(QSqlDatabase& db)
+{
+    if (m_groupOpen)
+        return true;
+    if (!db.transaction())
+        return false;
+    m_groupOpen = true;
+    m_groupConnection = db.connectionName();
+    m_groupRows = 0;
+    m_groupTimer.start();
+    QMetaObject::invokeMethod(this, "commitPending", Qt::QueuedConnection);
+    return true;
+}
+
+bool DbManager::execWrite(QSqlQuery& query, const QString& failure, bool withQueryText)
+{
+    const bool own = QThread::currentThread() == thread();
+    if (!query.exec()) {
+        QString line = failure + query.lastError().text();
+        if (withQueryText)
+            line += QLatin1Char(' ') + query.lastQuery();
+        qDebug().noquote() << line;
+        return false;
+    }
+    if (own)
+        noteGroupedRow();
+    return true;
+}
+
+void DbManager::noteGroupedRow()
+{
+    if (!m_groupOpen)
+        return;
+    ++m_groupRows;
+    if (m_groupRows >= kGroupMaxRows || m_groupTimer.elapsed() >= kGroupMaxMs)
+        commitPending();
+}
+
+void DbManager::commitPending()
+{
+    if (!m_groupOpen)
+        return;
+    m_groupOpen = false;
+    QSqlDatabase db = QSqlDatabase::database(m_groupConnection, false);
+    if (!db.isValid())
+        return;
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        qDebug() << "commit failed:" << error;
+    }
+}
+
+void DbManager::releaseThreadResources()
+{
+    commitPending();
+    m_statements.clear();
+    const QString name = threadConnectionBase();
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+bool DbManager::event(QEvent* e)
+{
+    // Statements and the open group belong to the old thread's connection.
+    if (e->type() == QEvent::ThreadChange) {
+        commitPending();
+        m_statements.clear();
+    }
+    return QObject::event(e);
+}
+
+void DbManager::appendMsgLog(const QString& level, const QString& function, const QString& msg, const int& sent)
+{
+    DbWriteScope scope(this);
+    const QString failure = QStringLiteral("add log failed: ");
+    const auto query =
+        prepareWrite(QStringLiteral("INSERT INTO %1 (lv_log, function, msg, sent) VALUES (:lv, :func, :msg, :sent)")
+                         .arg(getTableByName(MessageTable)),
+                     failure);
+    if (!query)
+        return;
+    query->bindValue(QStringLiteral(":lv"), level);
+    query->bindValue(QStringLiteral(":func"), function);
+    query->bindValue(QStringLiteral(":msg"), msg);
+    query->bindValue(QStringLiteral(":sent"), sent);
+    execWrite(*query, failure);
+}
+
+void DbManager::appendTransLog(const QString& level, const QString& function, const QString& code,
+                               const QString& session, const QString& msg, const int& msg_size)
+{
+    DbWriteScope scope(this);
+    const QString failure = QStringLiteral("add log failed: ");
+    const QString sql = QStringLiteral("INSERT INTO %1 (src, lv_log, function, code, session, msg, msg_size) "
+                                       "VALUES (:src, :lv, :func, :cod, :ses, :msg, :msg_s)")
+                            .arg(getTableByName(TransactionTable));
+    const auto query = prepareWrite(sql, failure);
+    if (!query)
+        return;
+    QString source;
+    {
+        QMutexLocker locker(&m_lock);
+        source = m_source;
+    }
+    query->bindValue(QStringLiteral(":src"), source);
+    query->bindValue(QStringLiteral(":lv"), level);
+    query->bindValue(QStringLiteral(":func"), function);
+    query->bindValue(QStringLiteral(":cod"), code);
+    query->bindValue(QStringLiteral(":ses"), session);
+    query->bindValue(QStringLiteral(":msg"), msg);
+    query->bindValue(QStringLiteral(":msg_s"), msg_size);
+    qDebug() << "appendTransLog" << source << sql;
+    execWrite(*query, failure);
+}
+
+void DbManager::appendFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
+                                     const QString& source, const QString& msg, const int& msg_size)
+{
+    DbWriteScope scope(this);
+    QElapsedTimer timer;
+    timer.start();
+    qDebug() << "append" << code << session << threadId();
+    const QString failure = QStringLiteral("add log failed: ");
+    const auto query =
+        prepareWrite(QStringLiteral("INSERT INTO %1 (serialnumber, code, session, source, msg, msg_size, sent, "
+                                    "senttrans) VALUES (:srn, :cod, :ses, :src, :msg, :msg_s, :sent, :senttrans)")
+                         .arg(getTableByName(FiscalFunctionTable)),
+                     failure);
+    if (!query)
+        return;
+    query->bindValue(QStringLiteral(":srn"), serialNumber);
+    query->bindValue(QStringLiteral(":cod"), code);
+    query->bindValue(QStringLiteral(":ses"), session);
+    query->bindValue(QStringLiteral(":src"), source);
+    query->bindValue(QStringLiteral(":msg"), msg);
+    query->bindValue(QStringLiteral(":msg_s"), msg_size);
+    query->bindValue(QStringLiteral(":sent"), 0);
+    query->bindValue(QStringLiteral(":senttrans"), 0);
+    execWrite(*query, failure);
+    qDebug() << "time elapsed" << timer.elapsed() << "ms";
+}
+
+void DbManager::appendSefazMsg(const QString& code, const QString& msg)
+{
+    DbWriteScope scope(this);
+    const QString failure = QStringLiteral("add message sefaz failed: ");
+    const auto query = prepareWrite(QStringLiteral("INSERT INTO %1 (code, msg, sent) VALUES (:code, :msg, :sent)")
+                                        .arg(getTableByName(SefazMessageTable)),
+                                    failure);
+    if (!query)
+        return;
+    query->bindValue(QStringLiteral(":code"), code);
+    query->bindValue(QStringLiteral(":msg"), msg);
+    query->bindValue(QStringLiteral(":sent"), 0);
+    execWrite(*query, failure);
+}
+
+void DbManager::appendModule(const QString& serialNumber, const QString& manufactorer, const QString& activateCode,
+                             const QString& cnpj, const QString& cnpjSWHouse, const QString& typeCert,
+                             const QString& uf, const QString& signature, const QString& logdllpath,
+                             const QString& dllpath)
+{
+    DbWriteScope scope(this);
+    if (!m_lock.tryLock(100))
+        return;
+    if (serialNumber.isEmpty()) {
+        qDebug() << "add log failed: name cannot be empty";
+        m_lock.unlock();
+        return;
+    }
+    const QString failure = QStringLiteral("add log failed: ");
+    const auto query = prepareWrite(
+        QStringLiteral("INSERT OR REPLACE INTO %1 (serialnumber, manufactorer, activatecode, cnpjcompany, "
+                       "cnpjswhouse, typecert, uf, logdllpath, dllpath, signature) VALUES (:snu, :manu, :code, "
+                       ":cnpjc, :cnpjsw, :typc, :uf, :logdllpath, :dllpath, :sig)")
+            .arg(getTableByName(ModuleTable)),
+        failure);
+    if (query) {
+        query->bindValue(QStringLiteral(":snu"), serialNumber);
+        query->bindValue(QStringLiteral(":manu"), manufactorer);
+        query->bindValue(QStringLiteral(":code"), activateCode);
+        query->bindValue(QStringLiteral(":cnpjc"), cnpj);
+        query->bindValue(QStringLiteral(":cnpjsw"), cnpjSWHouse);
+        query->bindValue(QStringLiteral(":typc"), typeCert);
+        query->bindValue(QStringLiteral(":uf"), uf);
+        query->bindValue(QStringLiteral(":logdllpath"), logdllpath);
+        query->bindValue(QStringLiteral(":dllpath"), dllpath);
+        query->bindValue(QStringLiteral(":sig"), signature);
+        execWrite(*query, failure);
+        // A saved module is read back at once by the settings page: do not keep it waiting.
+        commitPending();
+    }
+    m_lock.unlock();
+}
+
+void DbManager::appendExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
+                                 const QString& type, const QString& details)
+{
+    DbWriteScope scope(this);
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_lock.tryLock(100))
+        return;
+    if (serialNumber.isEmpty()) {
+        qDebug() << "add log failed: name cannot be empty";
+        m_lock.unlock();
+        return;
+    }
+    const QString failure = QStringLiteral("add log failed: ");
+    const auto query = prepareWrite(
+        QStringLiteral("INSERT INTO %1 (serialnumber, datetime, process, type, details) VALUES (?,?,?,?,?)")
+            .arg(getTableByName(ExtrairLogsTable)),
+        failure);
+    if (query) {
+        query->bindValue(0, serialNumber);
+        query->bindValue(1, dateTime);
+        query->bindValue(2, process);
+        query->bindValue(3, type);
+        query->bindValue(4, details);
+        execWrite(*query, failure);
+    }
+    m_lock.unlock();
+    qDebug() << "appendExtrairLog" << threadId() << timer.elapsed();
+}
+
+void DbManager::updateTableById(DbManager::TABLES_DB tableType, const int& id_first, const int& id_last,
+                                const int& sent)
+{
+    DbWriteScope scope(this);
+    const QString failure = QStringLiteral("update log failed: ");
+    const QString table = getTableByName(tableType);
+    if (table.isEmpty()) {
+        qDebug().noquote() << failure + QStringLiteral("unknown table ") + QString::number(tableType);
+        return;
+    }
+    const auto query = prepareWrite(
+        QStringLiteral("UPDATE %1 SET sent =:sent WHERE id BETWEEN :id_first AND :id_last").arg(table), failure);
+    if (!query)
+        return;
+    query->bindValue(QStringLiteral(":sent"), sent);
+    query->bindValue(QStringLiteral(":id_first"), id_first);
+    query->bindValue(QStringLiteral(":id_last"), id_last);
+    execWrite(*query, failure, true);
+}
+
+void DbManager::updateFiscalFunctionById(const int& id_first, const int& id_last, const int& senttrans)
+{
+    DbWriteScope scope(this);
+    const QString failure = QStringLiteral("update FISCAL_FUNCTION_TABLE failed: ");
+    const auto query =
+        prepareWrite(QStringLiteral("UPDATE %1 SET senttrans =:senttrans WHERE id BETWEEN :id_first AND :id_last")
+                         .arg(getTableByName(FiscalFunctionTable)),
+                     failure);
+    if (!query)
+        return;
+    query->bindValue(QStringLiteral(":senttrans"), senttrans);
+    query->bindValue(QStringLiteral(":id_first"), id_first);
+    query->bindValue(QStringLiteral(":id_last"), id_last);
+    execWrite(*query, failure, true);
+}
+
+void DbManager::enableSentFiscalFunctionByCFe(const QString& cfe)
+{
+    DbWriteScope scope(this);
+    const QString failure = QStringLiteral("update FISCAL_FUNCTION_TABLE failed: ");
+    const QString table = getTableByName(FiscalFunctionTable);
+    const auto query = prepareWrite(QStringLiteral("update %1 set sent =:sent where not code =:code and "
+                                                   "session=(select session from %1 where msg like :pattern "
+                                                   "ESCAPE '\\')")
+                                        .arg(table),
+                                    failure);
+    if (!query)
+        return;
+    // The CF-e text is matched literally, wherever it appears in the message.
+    QString literal = cfe;
+    literal.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    literal.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    literal.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    query->bindValue(QStringLiteral(":sent"), 1);
+    query->bindValue(QStringLiteral(":code"), QStringLiteral("ExtrairLogs"));
+    query->bindValue(QStringLiteral(":pattern"), QLatin1Char('%') + literal + QLatin1Char('%'));
+    execWrite(*query, failure, true);
+}

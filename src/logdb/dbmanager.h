@@ -1,0 +1,137 @@
+#ifndef DBMANAGER_H
+#define DBMANAGER_H
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QSharedPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+class QThread;
+
+// Owns one SQLite file: the schema of the ring tables, the queued inserts and updates, and the
+// reads. Every thread gets its own connection; the manager's own thread groups the inserts that
+// pile up in its queue into one transaction.
+class DbManager : public QObject
+{
+    Q_OBJECT
+public:
+    enum TABLES_DB
+    {
+        ExtrairLogsTable,
+        FiscalFunctionTable,
+        TransactionTable,
+        MessageTable,
+        SefazMessageTable,
+        ModuleTable,
+        TABLES_COUNT
+    };
+    Q_ENUM(TABLES_DB)
+
+    explicit DbManager(const QString& fileName, QObject* parent = nullptr);
+    // For callers that choose the folder themselves (tools, tests, benchmarks).
+    DbManager(const QString& directory, const QString& fileName, QObject* parent = nullptr);
+    ~DbManager() override;
+
+    // "Central Orvo/database" under the generic data location, or under the application data
+    // location when that cannot be written. Created when missing.
+    static QString defaultDirectory();
+    // Waits until every call queued to the manager before now has run and is committed.
+    static void flushQueued(DbManager* manager);
+    // Flushes, releases the worker thread's connection and stops the thread.
+    static void stopWorker(DbManager* manager, QThread* worker);
+    // Registers TABLES_DB for queued connections under both of its names.
+    static void registerMetaTypes();
+
+    QString databasePath() const { return m_databasePath; }
+    QString databaseDirectory() const { return m_databaseDir; }
+
+    // The notice that a damaged file was moved aside at construction, once; empty otherwise.
+    // An owner whose log is not wired yet at construction repeats it when it is.
+    QString takeDamageReport();
+
+    bool isOpen();
+    void setSource(const QString& source);
+
+    QString connectionDb(QSqlDatabase& db);
+
+    QSqlQuery getResult(const QString& sql);
+    QSqlQuery getResult(const QString& sql, const QVariantList& bindValues);
+    QJsonArray getResultTable(const QString& sql, const QVariantList& bindValues);
+
+    // Turns the current row of an active query into a row object (NULL columns as empty text).
+    static QJsonObject rowObject(const QSqlQuery& query);
+
+    void createTableExtrairLogs();
+    void createTableFiscalFunction();
+    void createTableTransaction();
+    void createTableMsgLog();
+    void createTableSefazMsg();
+    void createTableModule();
+
+public slots:
+    QString getTableByName(DbManager::TABLES_DB table);
+    QJsonArray getResultTable(const QString& sql);
+
+    void appendMsgLog(const QString& level, const QString& function, const QString& msg, const int& sent);
+    void appendTransLog(const QString& level, const QString& function, const QString& code, const QString& session,
+                        const QString& msg, const int& msg_size);
+    void appendFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
+                              const QString& source, const QString& msg, const int& msg_size);
+    void appendSefazMsg(const QString& code, const QString& msg);
+    void appendModule(const QString& serialNumber, const QString& manufactorer, const QString& activateCode,
+                      const QString& cnpj, const QString& cnpjSWHouse, const QString& typeCert, const QString& uf,
+                      const QString& signature, const QString& logdllpath, const QString& dllpath);
+    void appendExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
+                          const QString& type, const QString& details);
+    void updateTableById(DbManager::TABLES_DB tableType, const int& id_first, const int& id_last, const int& sent);
+    void updateFiscalFunctionById(const int& id_first, const int& id_last, const int& senttrans);
+    void enableSentFiscalFunctionByCFe(const QString& cfe);
+
+    // Commits the group of inserts still open on the manager's thread.
+    void commitPending();
+    // Commits, drops the cached statements and closes the calling thread's connection; called on
+    // the manager's thread just before that thread stops.
+    void releaseThreadResources();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void init(const QString& directory, const QString& fileName);
+    void moveAsideIfDamaged();
+    void createTable(TABLES_DB table, const QString& columns, int ringSize);
+    // Prepares (or reuses) a statement on the calling thread's connection; null on failure.
+    QSharedPointer<QSqlQuery> prepareWrite(const QString& sql, const QString& failure);
+    // Executes a prepared write, grouping it when it runs on the manager's own thread.
+    bool execWrite(QSqlQuery& query, const QString& failure, bool withQueryText = false);
+    bool openGroup(QSqlDatabase& db);
+    void noteGroupedRow();
+    QSqlDatabase threadConnection();
+    friend class DbWriteScope;
+
+    QString m_databasePath;
+    QString m_databaseDir;
+    QString m_connectionName;
+    QRecursiveMutex m_lock;
+    QString m_source;
+    QString m_damageReport;
+
+    // Statement cache and group state; only touched on the manager's own thread.
+    QHash<QString, QSharedPointer<QSqlQuery>> m_statements;
+    QString m_groupConnection;
+    bool m_groupOpen = false;
+    int m_writeDepth = 0;
+    int m_groupRows = 0;
+    QElapsedTimer m_groupTimer;
+};
+
+Q_DECLARE_METATYPE(DbManager::TABLES_DB)
+
+#endif // DBMANAGER_H

@@ -1,0 +1,14 @@
+#include "eventloopthread.h"
+
+#include <QDebug>
+
+EventLoopThread::EventLoopThread(const QString& name, QObject* parent) : QThread(parent), m_name(name)
+{
+    setObjectName(name);
+}
+
+void EventLoopThread::run()
+{
+    qDebug() << "EventLoopThread" << QStringLiteral("iniciando thread para %1").arg(m_name);
+    exec();
+}

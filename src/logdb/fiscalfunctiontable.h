@@ -1,0 +1,46 @@
+#ifndef FISCALFUNCTIONTABLE_H
+#define FISCALFUNCTIONTABLE_H
+
+#include "dbmanager.h"
+
+#include <QJsonArray>
+#include <QObject>
+#include <QString>
+
+class EventLoopThread;
+
+// Record of fiscal functions kept for forwarding elsewhere (FiscalFunctionTable), written on a
+// worker thread of highest priority. Not set up by the program's start-up.
+class FiscalFunctionTable : public QObject
+{
+    Q_OBJECT
+public:
+    static FiscalFunctionTable* instance();
+
+    void createDatabase(const QString& fileName);
+    void startThread();
+    void flush();
+    void shutdown();
+
+    void addFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
+                           const QString& source, const QString& msg, int msg_size);
+    void markSent(int id_first, int id_last, int sent);
+    void markSentTrans(int id_first, int id_last, int senttrans);
+    void stopSendingCFe(const QString& cfe);
+
+    QJsonArray getResultTable(const QString& sql);
+
+signals:
+    void fiscalFunction(QString serialNumber, QString code, QString session, QString source, QString msg, int msg_size);
+    void updateTransOrvo(DbManager::TABLES_DB tableType, int id_first, int id_last, int sent);
+    void updateTransOrvoAll(int id_first, int id_last, int senttrans);
+    void stopSendingCFeSignal(QString cfe);
+
+private:
+    FiscalFunctionTable();
+
+    EventLoopThread* m_thread = nullptr;
+    DbManager* m_manager = nullptr;
+};
+
+#endif // FISCALFUNCTIONTABLE_H

@@ -1,0 +1,188 @@
+#include "networkconfig.h"
+
+#include "gprsconfig.h"
+#include "lanconfig.h"
+#include "register.h"
+#include "simplecrypt.h"
+#include "wificonfig.h"
+
+#include <QDebug>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+const QString kGroupNetwork = QStringLiteral("GROUP_NETWORK");
+const QString kGroupLan = QStringLiteral("GROUP_NETWORK_LAN");
+const QString kGroupWifi = QStringLiteral("GROUP_NETWORK_WIFI");
+const QString kGroupGprs = QStringLiteral("GROUP_NETWORK_GPRS");
+const QString kKeyCrypt = QStringLiteral("KEY_CRYPT");
+const QString kNoAddress = QStringLiteral("0.0.0.0");
+
+QString decipher(const QString& cypher, int key)
+{
+    SimpleCrypt crypto(static_cast<quint64>(static_cast<qint64>(key)));
+    return crypto.decryptToString(cypher);
+}
+
+QString encipher(const QString& value)
+{
+    QString cypher;
+    Register::encryptValue(value, cypher, static_cast<int>(Register::kSettingsKey));
+    return cypher;
+}
+} // namespace
+
+NetworkConfig::NetworkConfig(QObject* parent)
+    : QObject(parent), m_lanConfig(new LanConfig(this)), m_wifiConfig(new WifiConfig(this)),
+      m_gprsConfig(new GprsConfig(this))
+{
+    readData();
+}
+
+void NetworkConfig::setLanConfig(LanConfig* lanConfig)
+{
+    if (m_lanConfig == lanConfig)
+        return;
+    m_lanConfig = lanConfig;
+    emit lanConfigChanged(m_lanConfig);
+}
+
+void NetworkConfig::setWifiConfig(WifiConfig* wifiConfig)
+{
+    if (m_wifiConfig == wifiConfig)
+        return;
+    m_wifiConfig = wifiConfig;
+    emit wifiConfigChanged(m_wifiConfig);
+}
+
+void NetworkConfig::setGprsConfig(GprsConfig* gprsConfig)
+{
+    if (m_gprsConfig == gprsConfig)
+        return;
+    m_gprsConfig = gprsConfig;
+    emit gprsConfigChanged(m_gprsConfig);
+}
+
+void NetworkConfig::readAddressing(QSettings& settings, LanConfig* lan)
+{
+    lan->setLanType(settings.value(QStringLiteral("LAN_TYPE"), QStringLiteral("0")).toString());
+    lan->setLanIP(settings.value(QStringLiteral("LAN_IP"), kNoAddress).toString());
+    lan->setLanMask(settings.value(QStringLiteral("MASK"), kNoAddress).toString());
+    lan->setLanGW(settings.value(QStringLiteral("GATEWAY"), kNoAddress).toString());
+    lan->setLanDNS1(settings.value(QStringLiteral("DNS1"), kNoAddress).toString());
+    lan->setLanDNS2(settings.value(QStringLiteral("DNS2"), kNoAddress).toString());
+    lan->setProxy(settings.value(QStringLiteral("PROXY_TYPE"), 0).toInt());
+    lan->setProxyIP(settings.value(QStringLiteral("PROXY_IP"), kNoAddress).toString());
+    lan->setProxyPort(settings.value(QStringLiteral("PROXY_PORT"), QStringLiteral("00000")).toString());
+    lan->setProxyUser(settings.value(QStringLiteral("PROXY_USER"), QString()).toString());
+    const QString cypher = settings.value(QStringLiteral("PROXY_PASSWORD"), QString()).toString();
+    const int key = settings.value(kKeyCrypt, 0).toInt();
+    lan->setProxyPassWord(decipher(cypher, key));
+}
+
+void NetworkConfig::saveAddressing(QSettings& settings, const LanConfig* lan)
+{
+    settings.setValue(QStringLiteral("LAN_TYPE"), lan->lanType());
+    settings.setValue(QStringLiteral("LAN_IP"), lan->lanIP());
+    settings.setValue(QStringLiteral("MASK"), lan->lanMask());
+    settings.setValue(QStringLiteral("GATEWAY"), lan->lanGW());
+    settings.setValue(QStringLiteral("DNS1"), lan->lanDNS1());
+    settings.setValue(QStringLiteral("DNS2"), lan->lanDNS2());
+    settings.setValue(QStringLiteral("PROXY_TYPE"), lan->proxy());
+    settings.setValue(QStringLiteral("PROXY_IP"), lan->proxyIP());
+    settings.setValue(QStringLiteral("PROXY_PORT"), lan->proxyPort());
+    settings.setValue(QStringLiteral("PROXY_USER"), lan->proxyUser());
+    settings.setValue(QStringLiteral("PROXY_PASSWORD"), encipher(lan->proxyPassWord()));
+    settings.setValue(kKeyCrypt, QVariant::fromValue<quint64>(Register::kSettingsKey));
+}
+
+void NetworkConfig::readData()
+{
+    qDebug() << "void NetworkConfig::readData()";
+    QSettings settings;
+    settings.beginGroup(kGroupNetwork);
+    m_lanConfig->setEnable(settings.value(QStringLiteral("LAN_ENABLE"), false).toBool());
+    m_wifiConfig->setEnable(settings.value(QStringLiteral("WIFI_ENABLE"), false).toBool());
+    m_gprsConfig->setEnable(settings.value(QStringLiteral("GPRS_ENABLE"), false).toBool());
+
+    settings.beginGroup(kGroupLan);
+    m_lanConfig->setPriority(settings.value(QStringLiteral("PRIORITY"), 1).toInt());
+    readAddressing(settings, m_lanConfig);
+    settings.endGroup();
+
+    settings.beginGroup(kGroupWifi);
+    m_wifiConfig->setPriority(settings.value(QStringLiteral("PRIORITY"), 2).toInt());
+    readAddressing(settings, m_wifiConfig->lanConfig());
+    m_wifiConfig->setSsid(settings.value(QStringLiteral("SSID"), QStringLiteral("00")).toString());
+    m_wifiConfig->setPrivacy(settings.value(QStringLiteral("PRIVACY"), QStringLiteral("0")).toString());
+    const QString code = settings.value(QStringLiteral("GPRS_CODE"), QStringLiteral("0")).toString();
+    m_wifiConfig->setCode(decipher(code, settings.value(kKeyCrypt, 0).toInt()));
+    settings.endGroup();
+
+    settings.beginGroup(kGroupGprs);
+    m_gprsConfig->setPriority(settings.value(QStringLiteral("PRIORITY"), 3).toInt());
+    m_gprsConfig->setApn(settings.value(QStringLiteral("APN"), QStringLiteral(".com")).toString());
+    m_gprsConfig->setCellPhone(settings.value(QStringLiteral("CELLPHONE"), QStringLiteral("0")).toString());
+    m_gprsConfig->setUser(settings.value(QStringLiteral("GPRS_USER"), QStringLiteral("0")).toString());
+    m_gprsConfig->setPassword(settings.value(QStringLiteral("GPRS_PASSWORD"), QStringLiteral("0")).toString());
+    settings.endGroup();
+    settings.endGroup();
+}
+
+void NetworkConfig::saveData()
+{
+    QSettings settings;
+    settings.beginGroup(kGroupNetwork);
+    settings.setValue(QStringLiteral("LAN_ENABLE"), m_lanConfig->enable());
+    settings.setValue(QStringLiteral("WIFI_ENABLE"), m_wifiConfig->enable());
+    settings.setValue(QStringLiteral("GPRS_ENABLE"), m_gprsConfig->enable());
+
+    settings.beginGroup(kGroupLan);
+    settings.setValue(QStringLiteral("PRIORITY"), m_lanConfig->priority());
+    saveAddressing(settings, m_lanConfig);
+    settings.endGroup();
+
+    settings.beginGroup(kGroupWifi);
+    settings.setValue(QStringLiteral("PRIORITY"), m_wifiConfig->priority());
+    saveAddressing(settings, m_wifiConfig->lanConfig());
+    settings.setValue(QStringLiteral("SSID"), m_wifiConfig->ssid());
+    settings.setValue(QStringLiteral("PRIVACY"), m_wifiConfig->privacy());
+    settings.setValue(QStringLiteral("GPRS_CODE"), encipher(m_wifiConfig->code()));
+    settings.endGroup();
+
+    settings.beginGroup(kGroupGprs);
+    settings.setValue(QStringLiteral("PRIORITY"), m_gprsConfig->priority());
+    settings.setValue(QStringLiteral("APN"), m_gprsConfig->apn());
+    settings.setValue(QStringLiteral("CELLPHONE"), m_gprsConfig->cellPhone());
+    settings.setValue(QStringLiteral("GPRS_USER"), m_gprsConfig->user());
+    settings.setValue(QStringLiteral("GPRS_PASSWORD"), m_gprsConfig->password());
+    settings.endGroup();
+    settings.endGroup();
+}
+
+QString NetworkConfig::packToXml() const
+{
+    // Equal priorities: the later insertion wins, so Wi-Fi beats the cable and cellular beats both.
+    QMap<QString, QString> documents;
+    documents.insert(QString::number(m_lanConfig->priority()), m_lanConfig->packToXml());
+    documents.insert(QString::number(m_wifiConfig->priority()), m_wifiConfig->packToXml());
+    documents.insert(QString::number(m_gprsConfig->priority()), m_gprsConfig->packToXml());
+
+    QMap<QString, QString> masked;
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it)
+        masked.insert(it.key(), maskSecrets(it.value()));
+    qDebug() << masked;
+
+    return documents.value(QStringLiteral("1")) + QLatin1Char('|') + documents.value(QStringLiteral("2")) +
+           QLatin1Char('|') + documents.value(QStringLiteral("3"));
+}
+
+QString NetworkConfig::maskSecrets(const QString& xml)
+{
+    static const QRegularExpression secret(QStringLiteral("<(proxy_senha|codigo|senha)>[^<]*</\\1>"));
+    QString masked = xml;
+    return masked.replace(secret, QStringLiteral("<\\1>********</\\1>"));
+}

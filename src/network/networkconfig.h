@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class LanConfig;
+class WifiConfig;
+class GprsConfig;
+class QSettings;
+
+// The module's three network interfaces as the technician prepares them, kept in the
+// application's own settings store (not the module settings store) and packed into the
+// configuration text the module takes.
+class NetworkConfig : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(LanConfig* lanConfig READ lanConfig WRITE setLanConfig NOTIFY lanConfigChanged)
+    Q_PROPERTY(WifiConfig* wifiConfig READ wifiConfig WRITE setWifiConfig NOTIFY wifiConfigChanged)
+    Q_PROPERTY(GprsConfig* gprsConfig READ gprsConfig WRITE setGprsConfig NOTIFY gprsConfigChanged)
+
+public:
+    explicit NetworkConfig(QObject* parent = nullptr);
+
+    LanConfig* lanConfig() const { return m_lanConfig; }
+    WifiConfig* wifiConfig() const { return m_wifiConfig; }
+    GprsConfig* gprsConfig() const { return m_gprsConfig; }
+
+    Q_INVOKABLE void readData();
+    Q_INVOKABLE void saveData();
+    Q_INVOKABLE QString packToXml() const;
+
+    // The configuration text with every password and network key blanked, for debug lines.
+    static QString maskSecrets(const QString& xml);
+
+signals:
+    void lanConfigChanged(LanConfig* lanConfig);
+    void wifiConfigChanged(WifiConfig* wifiConfig);
+    void gprsConfigChanged(GprsConfig* gprsConfig);
+
+public slots:
+    void setLanConfig(LanConfig* lanConfig);
+    void setWifiConfig(WifiConfig* wifiConfig);
+    void setGprsConfig(GprsConfig* gprsConfig);
+
+private:
+    static void readAddressing(QSettings& settings, LanConfig* lan);
+    static void saveAddressing(QSettings& settings, const LanConfig* lan);
+
+    LanConfig* m_lanConfig = nullptr;
+    WifiConfig* m_wifiConfig = nullptr;
+    GprsConfig* m_gprsConfig = nullptr;
+};

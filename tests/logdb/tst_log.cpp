@@ -1,0 +1,231 @@
+#include "log.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+// Log is a process-wide singleton: this executable sets it up once, on a temporary data folder.
+class TestLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void databaseInDataFolder();
+    void announcementNotStored();
+    void warningBecomesRow();
+    void messagesFromAnyThread();
+    void levelNames_data();
+    void levelNames();
+    void transactionFunctionCut_data();
+    void transactionFunctionCut();
+    void busyLockDropsTransaction();
+    void extractedLogAndMark();
+    void boundRead();
+
+private:
+    QJsonArray rowsWithMsg(const QString& pattern);
+    QTemporaryDir m_dir;
+};
+
+void TestLog::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+    Log* log = Log::instance();
+    QCOMPARE(Log::instance(), log);
+    log->createDatabase(QStringLiteral("zev_db.db"));
+    log->createTableMsgLog();
+    log->createTableTransaction();
+    log->createTableExtrairLogs();
+    log->startThread();
+}
+
+void TestLog::cleanupTestCase()
+{
+    Log::instance()->shutdown();
+}
+
+QJsonArray TestLog::rowsWithMsg(const QString& pattern)
+{
+    Log::instance()->flush();
+    return Log::instance()->getResultTable(QStringLiteral("SELECT * FROM MessageTable WHERE msg LIKE ? ORDER BY id"),
+                                           {pattern});
+}
+
+void TestLog::databaseInDataFolder()
+{
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("Central Orvo/database/zev_db.db"))));
+    QCOMPARE(Log::instance()->getTableByName(DbManager::MessageTable), QStringLiteral("MessageTable"));
+}
+
+void TestLog::announcementNotStored()
+{
+    QCOMPARE(rowsWithMsg(QStringLiteral("%Instalando captura de logs do Qt.%")).size(), 0);
+}
+
+void TestLog::warningBecomesRow()
+{
+    const int line = __LINE__ + 1;
+    qWarning() << "Atenção: módulo não respondeu, ação repetida";
+    const QJsonArray rows = rowsWithMsg(QStringLiteral("%módulo não respondeu%"));
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject row = rows.at(0).toObject();
+    QCOMPARE(row.value("lv_log").toString(), QStringLiteral("WARN"));
+    QCOMPARE(row.value("function").toString(), QString::fromUtf8(Q_FUNC_INFO));
+    QCOMPARE(row.value("msg").toString(),
+             QStringLiteral("(line %1): Atenção: módulo não respondeu, ação repetida").arg(line));
+    QCOMPARE(row.value("sent").toInt(), 0);
+    QVERIFY(!row.value("timestamp").toString().isEmpty());
+}
+
+void TestLog::messagesFromAnyThread()
+{
+    std::unique_ptr<QThread> thread(QThread::create([] {
+        for (int i = 0; i < 50; ++i)
+            qDebug().noquote() << "thread message" << i;
+    }));
+    thread->start();
+    QVERIFY(thread->wait(5000));
+    const QJsonArray rows = rowsWithMsg(QStringLiteral("%thread message%"));
+    QCOMPARE(rows.size(), 50);
+    QVERIFY(rows.at(49).toObject().value("msg").toString().endsWith(QStringLiteral("thread message 49")));
+}
+
+void TestLog::levelNames_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("info") << 0 << "INFO";
+    QTest::newRow("debug") << 1 << "DEBG";
+    QTest::newRow("warning") << 2 << "WARN";
+    QTest::newRow("critical") << 3 << "ERRO";
+    QTest::newRow("fatal") << 4 << "FALT";
+    QTest::newRow("unknown") << 9 << "";
+}
+
+void TestLog::levelNames()
+{
+    QFETCH(int, level);
+    QFETCH(QString, name);
+    QCOMPARE(Log::instance()->levelName(level), name);
+    const QString text = QStringLiteral("level row %1").arg(level);
+    Log::instance()->addMessage(level, QStringLiteral("f"), text, 0);
+    const QJsonArray rows = rowsWithMsg(text);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).toObject().value("lv_log").toString(), name);
+}
+
+void TestLog::transactionFunctionCut_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("signature") << "QString FiscalModule::executeFunction(int, const QString&)"
+                               << "QString FiscalModule::executeFunction";
+    QTest::newRow("no parenthesis") << "semParenteses"
+                                    << "semParenteses";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestLog::transactionFunctionCut()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, stored);
+    const QString session = QString::number(100000 + QTest::currentDataTag()[0]);
+    Log::instance()->addTransaction(0, function, QStringLiteral("ConsultarSAT"), session, QStringLiteral("pedido ção"),
+                                    10);
+    Log::instance()->flush();
+    const QJsonArray rows =
+        Log::instance()->getResultTable(QStringLiteral("SELECT * FROM TransactionTable WHERE session = ?"), {session});
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject row = rows.at(0).toObject();
+    QCOMPARE(row.value("function").toString(), stored);
+    QCOMPARE(row.value("lv_log").toString(), QStringLiteral("INFO"));
+    QCOMPARE(row.value("code").toString(), QStringLiteral("ConsultarSAT"));
+    QCOMPARE(row.value("msg").toString(), QStringLiteral("pedido ção"));
+    QCOMPARE(row.value("msg_size").toInt(), 10);
+}
+
+void TestLog::busyLockDropsTransaction()
+{
+    // A slot run directly inside an emission keeps the log's lock taken for a while.
+    std::atomic<bool> holding{false};
+    const auto holder = connect(
+        Log::instance(), &Log::message, this,
+        [&holding](const QString&, const QString&, const QString& msg, int) {
+            if (msg != QLatin1String("HOLD"))
+                return;
+            holding = true;
+            QThread::msleep(400);
+        },
+        Qt::DirectConnection);
+    std::unique_ptr<QThread> thread(
+        QThread::create([] { Log::instance()->addMessage(1, QStringLiteral("f"), QStringLiteral("HOLD"), 0); }));
+    thread->start();
+    QElapsedTimer wait;
+    wait.start();
+    while (!holding && wait.elapsed() < 5000)
+        QThread::msleep(1);
+    QVERIFY(holding);
+
+    QElapsedTimer timer;
+    timer.start();
+    Log::instance()->addTransaction(0, QStringLiteral("f"), QStringLiteral("dropped"), QStringLiteral("999999"),
+                                    QStringLiteral("x"), 1);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(thread->wait(5000));
+    disconnect(holder);
+    QVERIFY2(elapsed >= 15 && elapsed < 300, qPrintable(QString::number(elapsed)));
+
+    Log::instance()->flush();
+    QCOMPARE(
+        Log::instance()->getResultTable(QStringLiteral("SELECT * FROM TransactionTable WHERE code = 'dropped'")).size(),
+        0);
+}
+
+void TestLog::extractedLogAndMark()
+{
+    Log::instance()->addExtrairLog(QStringLiteral("900004019"), QStringLiteral("20240102030405"), QStringLiteral("SAT"),
+                                   QStringLiteral("INFO"), QStringLiteral("Emissão ok"));
+    Log::instance()->flush();
+    const QJsonArray rows = Log::instance()->getResultTable(QStringLiteral("SELECT * FROM ExtrairLogsTable"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).toObject().value("details").toString(), QStringLiteral("Emissão ok"));
+
+    const QJsonArray msgs = rowsWithMsg(QStringLiteral("%"));
+    const int first = msgs.first().toObject().value("id").toInt();
+    Log::instance()->markMessagesSent(first, first);
+    Log::instance()->flush();
+    QCOMPARE(Log::instance()
+                 ->getResultTable(QStringLiteral("SELECT sent FROM MessageTable WHERE id = ?"), {first})
+                 .at(0)
+                 .toObject()
+                 .value("sent")
+                 .toInt(),
+             1);
+}
+
+void TestLog::boundRead()
+{
+    Log::instance()->addMessage(1, QStringLiteral("f"), QStringLiteral("aspas \" e ' juntas"), 0);
+    Log::instance()->flush();
+    QCOMPARE(Log::instance()
+                 ->getResultTable(QStringLiteral("SELECT * FROM MessageTable WHERE msg = ?"),
+                                  {QStringLiteral("aspas \" e ' juntas")})
+                 .size(),
+             1);
+    QSqlQuery query = Log::instance()->getResult(QStringLiteral("SELECT msg FROM MessageTable WHERE msg = ?"),
+                                                 {QStringLiteral("aspas \" e ' juntas")});
+    QVERIFY(query.next());
+}
+
+QTEST_GUILESS_MAIN(TestLog)
+#include "tst_log.moc"
