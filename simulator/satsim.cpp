@@ -35,11 +35,26 @@ std::string g_lastCall;
 // answers one request at a time.
 std::mutex g_moduleMutex;
 
+// The module lives as long as the process, like the loaded library that stands for the device:
+// a driver call still running on a worker thread while the process ends must never meet a
+// destroyed module. What it has not saved yet is saved at the end, under the lock.
 SimModule& module()
 {
-    static SimModule instance;
-    return instance;
+    static SimModule* const instance = new SimModule;
+    return *instance;
 }
+
+struct SaveAtExit
+{
+    SaveAtExit() = default;
+    SaveAtExit(const SaveAtExit&) = delete;
+    SaveAtExit& operator=(const SaveAtExit&) = delete;
+    ~SaveAtExit()
+    {
+        std::lock_guard<std::mutex> lock(g_moduleMutex);
+        module().flush();
+    }
+};
 
 // Each thread has its own answer buffer, so a text stays readable after the call returns even
 // when another thread calls at the same moment; it lives until this thread's next call.
@@ -116,6 +131,7 @@ char* call(const char* function, const std::string& arguments, int session, bool
     QByteArray result;
     {
         std::lock_guard<std::mutex> lock(g_moduleMutex);
+        static SaveAtExit saveAtExit;
         SimModule& m = module();
         m.sync();
         result = operation(m, plan);

@@ -261,6 +261,11 @@ SimModule::SimModule() = default;
 
 SimModule::~SimModule()
 {
+    flush();
+}
+
+void SimModule::flush()
+{
     if (m_dirty)
         writeNow();
 }
@@ -302,26 +307,23 @@ void SimModule::sync()
 {
     const QString folder = stateFolder();
     if (!m_loaded || folder != m_folder) {
-        if (m_loaded && m_dirty)
-            writeNow();
+        flush();
         m_folder = folder;
         load();
         return;
     }
-    if (m_dirty) {
-        // Our own unsaved answers win over a file someone else wrote meanwhile.
-        if (m_sinceWrite.elapsed() >= kSaveInterval)
-            writeNow();
-        return;
-    }
     const QFileInfo info(statePath());
-    if (!info.exists()) {
-        if (m_sawFile)
-            load(); // removed while running: the module starts over as new
-        return;
-    }
-    if (info.lastModified() != m_fileStamp || info.size() != m_fileSize)
+    const bool replaced = info.exists() ? info.lastModified() != m_fileStamp || info.size() != m_fileSize : m_sawFile;
+    if (replaced) {
+        // Another process (or a technician deleting the file) changed the module. What this one
+        // holds back is only session answers; they are laid over the module as it now is.
+        const QVector<SimSession> pending = m_pendingSessions;
         load();
+        for (const SimSession& session : pending)
+            rememberSession(session.number, session.answer);
+    }
+    if (m_dirty && m_sinceWrite.isValid() && m_sinceWrite.elapsed() >= kSaveInterval)
+        writeNow();
 }
 
 void SimModule::factoryReset()
@@ -337,6 +339,7 @@ void SimModule::load()
     m_state = SimState();
     m_dirty = false;
     m_changed = false;
+    m_pendingSessions.clear();
     m_sawFile = false;
     QFile file(statePath());
     if (!file.exists()) {
@@ -360,6 +363,13 @@ void SimModule::load()
         addLog(QStringLiteral("SAT"), QStringLiteral("ALERTA"),
                QStringLiteral("Estado danificado; o módulo recomeça como novo"));
         writeNow();
+        if (!moved && !m_sawFile) {
+            // Neither moved nor replaced: remember it as seen, so it is not read again every call.
+            const QFileInfo damaged(statePath());
+            m_fileStamp = damaged.lastModified();
+            m_fileSize = damaged.size();
+            m_sawFile = true;
+        }
         return;
     }
 
@@ -437,6 +447,7 @@ void SimModule::writeNow()
 
     m_dirty = false;
     m_changed = false;
+    m_pendingSessions.clear();
     m_sinceWrite.start();
     // Written beside the old file and renamed over it, so a crash never leaves half a state.
     QSaveFile file(statePath());
@@ -476,6 +487,7 @@ void SimModule::rememberSession(int number, const QByteArray& answer)
     m_state.sessions.append(SimSession{number, answer});
     while (m_state.sessions.size() > kKeptSessions)
         m_state.sessions.removeFirst();
+    m_pendingSessions.append(SimSession{number, answer});
     m_dirty = true;
 }
 

@@ -62,6 +62,8 @@ public:
     // Saves after a call: at once when the module's state changed, otherwise at most every
     // quarter second, so a burst of queries does not rewrite the file for each one.
     void commit();
+    // Saves whatever is still held back.
+    void flush();
 
     QByteArray ativarSat(int session, int subComando, const QString& code, const QString& cnpj, int cUF);
     QByteArray enviarDadosVenda(int session, const QString& code, const QString& sale);
@@ -108,6 +110,7 @@ private:
     QByteArray signSale(int session, const QString& code, const QString& sale, const QString& family, bool test);
 
     SimState m_state;
+    QVector<SimSession> m_pendingSessions; // remembered since the last save
     QString m_folder;
     bool m_loaded = false;
     bool m_dirty = false;

@@ -1,5 +1,6 @@
 // Loads the substitute driver in a process of its own and makes one call, printing the answer:
 // the module seen after a restart of the program. Usage: simprobe <library> <function> <args...>
+// (ConsultarSAT takes any number of session numbers and prints the last answer).
 #include "satabi.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,10 @@ int main(int argc, char* argv[])
         return list;
     }();
     const char* answer = nullptr;
-    if (function == "ConsultarSAT" && a.size() == 1) {
-        answer = reinterpret_cast<ConsultarSATFn>(library.resolve("ConsultarSAT"))(a.at(0).toInt());
+    if (function == "ConsultarSAT" && !a.isEmpty()) {
+        // Several sessions in a row: the later ones come too fast to be saved one by one.
+        for (const QByteArray& session : a)
+            answer = reinterpret_cast<ConsultarSATFn>(library.resolve("ConsultarSAT"))(session.toInt());
     } else if (function == "AtivarSAT" && a.size() == 5) {
         answer = reinterpret_cast<AtivarSATFn>(library.resolve("AtivarSAT"))(
             a.at(0).toInt(), a.at(1).toInt(), a.at(2).constData(), a.at(3).constData(), a.at(4).toInt());

@@ -469,14 +469,17 @@ private slots:
         // What that process did reaches this one as well.
         QCOMPARE(codeOf(probe({"BloquearSAT", "3", kCode}).constData()), QStringLiteral("16000"));
         QCOMPARE(codeOf(m_bloquear(next(), kCode)), QStringLiteral("16002"));
-        // The answers of a burst of queries are saved too, by the time the library is let go.
+        // A burst of queries is saved at the latest when that process ends.
+        QCOMPARE(codeOf(probe({"ConsultarSAT", "900001", "900002", "900003"})), QStringLiteral("08000"));
+        QCOMPARE(QString::fromUtf8(m_sessao(next(), kCode, 900003)), QStringLiteral("900003|08000|SAT em operação||"));
+        // And within this process, once a quarter second has passed, with the next call.
         const int last = next();
         for (int i = 0; i < 20; ++i)
             m_consultar(last + i);
         m_session = last + 20;
         QTest::qWait(300);
         m_consultar(next());
-        QCOMPARE(codeOf(probe({"ConsultarNumeroSessao", "4", kCode, QByteArray::number(last + 19)}).constData()),
+        QCOMPARE(codeOf(probe({"ConsultarNumeroSessao", "4", kCode, QByteArray::number(last + 19)})),
                  QStringLiteral("08000"));
     }
 
