@@ -19,8 +19,10 @@ FaultPlan FaultPlan::parse(const QString& text, const QString& function)
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     QString cleaned = text;
     cleaned.remove(comment);
-    const QStringList items = cleaned.split(separators, Qt::SkipEmptyParts);
+    const QStringList items = cleaned.split(separators);
     for (const QString& item : items) {
+        if (item.isEmpty())
+            continue;
         const int at = item.indexOf(QLatin1Char('@'));
         if (at >= 0 && item.mid(at + 1) != function)
             continue;
