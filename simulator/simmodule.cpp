@@ -266,7 +266,9 @@ SimModule::~SimModule()
 
 void SimModule::flush()
 {
-    if (m_dirty)
+    // A folder that vanished was removed on purpose (a reset, a test's temporary folder):
+    // held-back answers are not worth bringing it back.
+    if (m_dirty && QFileInfo::exists(m_folder))
         writeNow();
 }
 

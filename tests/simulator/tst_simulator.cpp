@@ -539,6 +539,19 @@ private slots:
         QCOMPARE(decodedLog(m_logs(next(), "")).size(), 1);
     }
 
+    void removedFolderIsNotBroughtBack()
+    {
+        QScopedPointer<QTemporaryDir> gone(new QTemporaryDir);
+        const QString path = gone->path();
+        qputenv("ORVO_SIM_STATE_DIR", path.toUtf8());
+        for (int i = 0; i < 5; ++i)
+            m_consultar(next()); // the later answers are held back
+        gone.reset();
+        qputenv("ORVO_SIM_STATE_DIR", m_dir->path().toUtf8());
+        QCOMPARE(codeOf(m_consultar(next())), QStringLiteral("08000"));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void unwritableFolderStillAnswers()
     {
         QFile blocker(m_dir->filePath(QStringLiteral("file")));
