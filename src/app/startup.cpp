@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "installationid.h"
+#include "fileio.h"
 #include "instanceguard.h"
 #include "log.h"
 #include "modulestable.h"
@@ -113,8 +114,11 @@ int runApplication(int argc, char** argv)
     // Shared by every page for the whole run; the application object outlives the engine.
     auto* settings = new Settings(app.get());
     auto* network = new NetworkConfig(app.get());
+    auto* fileIO = new FileIO;
+    fileIO->setParent(app.get());
     context->setContextProperty(QStringLiteral("g_settings"), settings);
     context->setContextProperty(QStringLiteral("g_network"), network);
+    context->setContextProperty(QStringLiteral("g_fileio"), fileIO);
 
     registerQmlTypes();
 

@@ -64,6 +64,7 @@ void toUnsupported(QString payload, QString& result)
 FiscalModule::FiscalModule(QObject* parent) : IControl(parent)
 {
     qRegisterMetaType<FiscalResult>();
+    qRegisterMetaType<QList<QJsonObject>>();
     m_handlers = {
         {FiscalCode::ATIVAR_SAT, &FiscalModule::toActivateSat},
         {FiscalCode::ENVIAR_DADOS_VENDA, &FiscalModule::toSendSaleData},
@@ -181,9 +182,7 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
     connect(relay, &FiscalRequestRelay::requestTx, this, &FiscalModule::requestTx, Qt::QueuedConnection);
     connect(relay, &FiscalRequestRelay::requestRx, this, &FiscalModule::requestRx, Qt::QueuedConnection);
     connect(relay, &FiscalRequestRelay::timeout, this, &FiscalModule::timeout, Qt::QueuedConnection);
-    connect(relay, &FiscalRequestRelay::appendTable, this, &FiscalModule::appendTable, Qt::QueuedConnection);
-    connect(relay, &FiscalRequestRelay::progressExtracLogs, this, &FiscalModule::progressExtracLogs,
-            Qt::QueuedConnection);
+    connect(relay, &FiscalRequestRelay::logRecords, this, &FiscalModule::onLogRecords, Qt::QueuedConnection);
     connect(relay, &FiscalRequestRelay::activationCodeChanged, this, &FiscalModule::setNewActivationCode,
             Qt::QueuedConnection);
     relay->moveToThread(nullptr);
@@ -199,6 +198,14 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
         delete relay;
         return result;
     }));
+}
+
+void FiscalModule::onLogRecords(const QList<QJsonObject>& records, int first, double step)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        emit appendTable(records.at(i));
+        emit progressExtracLogs((first + i) * step);
+    }
 }
 
 void FiscalModule::onResultModule()
@@ -274,19 +281,38 @@ void FiscalModule::extractLogRecords(const QString& answer, const QString& funct
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    const double step = 1.0 / lines.size();
+    const QString text = QString::fromUtf8(bytes);
+    bytes.clear();
+    const double step = 1.0 / (text.count(QLatin1Char('\n')) + 1);
 
-    for (int k = 0; k < lines.size(); ++k) {
-        const QStringList parts = lines.at(k).split(QLatin1Char('|'));
+    // Walks the lines in place: a log of a hundred thousand lines never exists twice in memory.
+    const int batchSize = 256;
+    QList<QJsonObject> batch;
+    batch.reserve(batchSize);
+    int batchFirst = 1;
+    int start = 0;
+    for (int k = 1;; ++k) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        const QVector<QStringRef> parts = text.midRef(start, end - start).split(QLatin1Char('|'));
+        auto part = [&parts](int index) { return index < parts.size() ? parts.at(index).toString() : QString(); };
         QJsonObject record;
         record.insert(QStringLiteral("serialnumber"), serialNumber);
-        record.insert(QStringLiteral("datetime"), moduleDateTimeText(parts.value(0)));
-        record.insert(QStringLiteral("process"), parts.value(1));
-        record.insert(QStringLiteral("type"), parts.value(2));
-        record.insert(QStringLiteral("details"), parts.value(3));
-        emit relay->appendTable(record);
-        emit relay->progressExtracLogs((k + 1) * step);
+        record.insert(QStringLiteral("datetime"), moduleDateTimeText(part(0)));
+        record.insert(QStringLiteral("process"), part(1));
+        record.insert(QStringLiteral("type"), part(2));
+        record.insert(QStringLiteral("details"), part(3));
+        batch.append(record);
+        if (last || batch.size() == batchSize) {
+            emit relay->logRecords(batch, batchFirst, step);
+            batch.clear();
+            batchFirst = k + 1;
+        }
+        if (last)
+            break;
+        start = end + 1;
     }
 }
 

@@ -83,6 +83,7 @@ public slots:
 
 private slots:
     void onResultModule();
+    void onLogRecords(const QList<QJsonObject>& records, int first, double step);
 
 private:
     // Runs on a worker thread; `relay` carries the progress signals back to this object.

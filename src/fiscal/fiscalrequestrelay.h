@@ -2,6 +2,7 @@
 #define FISCALREQUESTRELAY_H
 
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -18,8 +19,10 @@ signals:
     void requestTx();
     void requestRx(bool data);
     void timeout();
-    void appendTable(QJsonObject obj);
-    void progressExtracLogs(double count);
+    // Module log records travel to the GUI thread in batches: records first..first+n-1, with the
+    // progress after record k being k * step. Waking the GUI thread once per record would cost
+    // more than building the records; the page still gets one signal per record, in order.
+    void logRecords(QList<QJsonObject> records, int first, double step);
     void activationCodeChanged(QString newActivationCode);
 };
 

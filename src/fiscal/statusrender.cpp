@@ -58,10 +58,34 @@ void appendElementRow(const QString& fieldLabel, const QString& token, QJsonArra
 
 QString moduleDateTimeText(const QString& value)
 {
-    const QDateTime dateTime = QDateTime::fromString(value, QStringLiteral("yyyyMMddhhmmss"));
-    if (!dateTime.isValid())
+    // Read by hand: the module log can hold a hundred thousand of these, and the general date
+    // parser is far slower than the fixed layout needs.
+    if (value.size() != 14)
         return QString();
-    return dateTime.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    int digits[14];
+    for (int i = 0; i < 14; ++i) {
+        const ushort c = value.at(i).unicode();
+        if (c < '0' || c > '9')
+            return QString();
+        digits[i] = c - '0';
+    }
+    auto number = [&digits](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i)
+            n = n * 10 + digits[i];
+        return n;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    if (!date.isValid() || !QTime::isValid(number(8, 2), number(10, 2), number(12, 2)))
+        return QString();
+    const QChar text[19] = {QLatin1Char(char('0' + digits[6])),  QLatin1Char(char('0' + digits[7])),  QLatin1Char('/'),
+                            QLatin1Char(char('0' + digits[4])),  QLatin1Char(char('0' + digits[5])),  QLatin1Char('/'),
+                            QLatin1Char(char('0' + digits[0])),  QLatin1Char(char('0' + digits[1])),
+                            QLatin1Char(char('0' + digits[2])),  QLatin1Char(char('0' + digits[3])),  QLatin1Char(' '),
+                            QLatin1Char(char('0' + digits[8])),  QLatin1Char(char('0' + digits[9])),  QLatin1Char(':'),
+                            QLatin1Char(char('0' + digits[10])), QLatin1Char(char('0' + digits[11])), QLatin1Char(':'),
+                            QLatin1Char(char('0' + digits[12])), QLatin1Char(char('0' + digits[13]))};
+    return QString(text, 19);
 }
 
 QString statusFieldLabel(int position)

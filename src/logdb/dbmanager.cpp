@@ -471,6 +471,8 @@ QSharedPointer<QSqlQuery> DbManager::prepareWrite(const QString& sql, const QStr
         return {};
     }
     const bool own = QThread::currentThread() == thread();
+    if (own)
+        openGroup(db);
     const bool cacheable = own && m_writeDepth <= 1;
     const QString key = db.connectionName() + QLatin1Char('\n') + sql;
     if (cacheable) {
@@ -485,8 +487,6 @@ QSharedPointer<QSqlQuery> DbManager::prepareWrite(const QString& sql, const QStr
     }
     if (cacheable)
         m_statements.insert(key, query);
-    if (own)
-        openGroup(db);
     return query;
 }
 

@@ -244,6 +244,11 @@ void Settings::loadFromRegister()
 
 void Settings::loadFromDb()
 {
+    // An empty serial would select every saved module and load whichever came first.
+    if (m_serialNumber.isEmpty()) {
+        qDebug() << "no serial number: nothing to load";
+        return;
+    }
     const QJsonArray rows = getAllDataModule(m_serialNumber);
     qDebug() << maskedRows(rows);
     if (rows.isEmpty())

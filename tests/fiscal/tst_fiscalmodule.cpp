@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
 using SetNextAnswer = void (*)(const char*, const char*);
 using SetNextNull = void (*)(const char*);
@@ -346,6 +349,113 @@ private slots:
         }
     }
 
+    void lineWithOnlyATimeStamp()
+    {
+        m_setNextAnswer("ExtrairLogs",
+                        ("000001|15000|ok|||" + QByteArray("20190102030405").toBase64()).constData());
+        FiscalModule module;
+        Recorder recorder(&module);
+        send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
+        QCOMPARE(recorder.records.size(), 1);
+        const QJsonObject record = recorder.records.first();
+        QCOMPARE(record.value(QStringLiteral("datetime")).toString(), QStringLiteral("02/01/2019 03:04:05"));
+        QCOMPARE(record.value(QStringLiteral("process")).toString(), QString());
+        QCOMPARE(record.value(QStringLiteral("type")).toString(), QString());
+        QCOMPARE(record.value(QStringLiteral("details")).toString(), QString());
+    }
+
+    void serialNumberOfLaterExtractionsOnly()
+    {
+        const QByteArray answer = "000001|15000|ok|||" + QByteArray("20190102030405|SAT|INFO|a").toBase64();
+        FiscalModule module;
+        Recorder recorder(&module);
+        module.setSerialNumber(QStringLiteral("111111111"));
+        m_setNextAnswer("ExtrairLogs", answer.constData());
+        send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
+        module.setSerialNumber(QStringLiteral("222222222"));
+        m_setNextAnswer("ExtrairLogs", answer.constData());
+        send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
+        QCOMPARE(recorder.records.size(), 2);
+        QCOMPARE(recorder.records.at(0).value(QStringLiteral("serialnumber")).toString(), QStringLiteral("111111111"));
+        QCOMPARE(recorder.records.at(1).value(QStringLiteral("serialnumber")).toString(), QStringLiteral("222222222"));
+    }
+
+    void badAnswersStillDeliver_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no separator") << int(FiscalCode::CONSULTAR_SAT) << QByteArray("lixo sem separador");
+        QTest::newRow("invalid UTF-8") << int(FiscalCode::CONSULTAR_SAT) << QByteArray("000001|08000|\xff\xfe\xc3|");
+        QTest::newRow("10 MB") << int(FiscalCode::BLOQUEAR_SAT) << QByteArray("000001|16000|") + QByteArray(10 << 20, 'x');
+        QTest::newRow("status, broken XML")
+            << int(FiscalCode::CONSULTA_STATUS_OP_MFE)
+            << QByteArray("000001|10000|ok|||900004019|" + QByteArray(27, '|') +
+                          "<?xml version=\"1.0\"?><config><tipoInter>ETHE<lanIP></config>>><<");
+        QTest::newRow("log, not Base64") << int(FiscalCode::EXTRAIR_LOG) << QByteArray("000001|15000|ok|||%%%%");
+        QTest::newRow("end-to-end, no separator") << int(FiscalCode::TESTE_FIM_A_FIM) << QByteArray("???");
+        QTest::newRow("code change, short") << int(FiscalCode::TROCA_COD_ATIVACAO) << QByteArray("18000");
+    }
+
+    void badAnswersStillDeliver()
+    {
+        QFETCH(int, code);
+        QFETCH(QByteArray, answer);
+        FiscalModule module;
+        m_setNextAnswer(qPrintable(module.functionCode(code)), answer.constData());
+        const QJsonObject obj = send(module, code, QStringLiteral("abc|1|n|n"));
+        QCOMPARE(obj.value(QStringLiteral("code")).toString(), module.functionCode(code));
+        QVERIFY(!payloadOf(obj).isEmpty());
+    }
+
+    void realShapedStatusAnswers_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("rows");
+        const QString sat = QStringLiteral(
+            "000001|10000|Resposta com Sucesso|||900004019|DHCP|192.168.0.120|00:1A:2B:3C:4D:5E|255.255.255.0|"
+            "192.168.0.1|8.8.8.8|8.8.4.4|CONECTADO|ALTO|2 GB|120 MB|20190315143000|01.00.00|00.07|"
+            "CFe35190961099008000141599000040190000011234567|CFe35190961099008000141599000040190000011234567|"
+            "CFe35190961099008000141599000040190000051234561|20190315143000|20190315143000|20190101|20231231|1");
+        QTest::newRow("SAT, 28 fields") << int(FiscalCode::CONSULTA_STATUS_OP) << sat << 28;
+        const QString config = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><tipoInter>ETHE</tipoInter><tipoLan>DHCP</tipoLan>"
+            "<proxy>0</proxy></config>");
+        const QString wifi = QStringLiteral("<?xml version=\"1.0\"?><redes><rede><ssid>Loja</ssid><sinal>80</sinal>"
+                                            "<seg>WPA2</seg></rede></redes>");
+        QStringList mfe = sat.split(QLatin1Char('|'));
+        mfe << "1" << "35" << "3" << "1" << "ETHERNET" << config << "" << "" << "" << "VIVO" << "4G"
+            << "8955" << "7240" << "" << "" << "00000000000000" << "20190315143000" << "00:1A:2B:3C:4D:5E"
+            << "00:1A:2B:3C:4D:5F" << "356938035643809" << "-3.73,-38.52" << "20190315143000" << "5"
+            << "-3.73,-38.52" << "00000000000000" << "50" << "8" << "-70" << wifi << "0";
+        // 28 plain rows, 30 further fields: 26 plain, the configuration unfolds into 3 rows and
+        // the Wi-Fi list into a header and 3 rows.
+        QTest::newRow("MF-e, 58 fields") << int(FiscalCode::CONSULTA_STATUS_OP_MFE) << mfe.join(QLatin1Char('|'))
+                                         << 28 + 28 + 3 + 4;
+    }
+
+    void realShapedStatusAnswers()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, answer);
+        QFETCH(int, rows);
+        FiscalModule module;
+        m_setNextAnswer(qPrintable(module.functionCode(code)), answer.toUtf8().constData());
+        const QJsonArray display =
+            QJsonDocument::fromJson(payloadOf(send(module, code, QStringLiteral("abc"))).toUtf8()).array();
+        QCOMPARE(display.size(), rows);
+        QCOMPARE(display.at(17).toObject().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("15/03/2019 14:30:00"));
+        QCOMPARE(display.at(27).toObject().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("BLOQUEIO SEFAZ (1)"));
+        if (rows > 28) {
+            QCOMPARE(display.at(29).toObject().value(QStringLiteral("value")).toString(),
+                     QStringLiteral("SÃO PAULO (35)"));
+            QCOMPARE(display.at(33).toObject().value(QStringLiteral("name")).toString(),
+                     QStringLiteral("  Tipo da interface da Rede 1"));
+        }
+    }
+
     void hangingCallHoldsUpNothingElse()
     {
         m_setNextDelay("BloquearSAT", 3000);
@@ -363,28 +473,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(slowRecorder.events.contains(QStringLiteral("received")), 10000);
     }
 
-    // Overlapping requests on one instance: each answer arrives with its own function name and
-    // every request has its own session number.
+    // Overlapping requests from several instances: each answer arrives with its own function name
+    // and every request has its own session number.
     void overlappingRequestsKeepTheirOwnCode()
     {
-        FiscalModule module;
-        Recorder recorder(&module);
-        const int count = 24;
-        for (int i = 0; i < count; ++i)
-            module.sendMessage(i % 2 ? FiscalCode::CONSULTAR_SAT : FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), count, 20000);
-        QSet<QString> sessions;
-        for (const QJsonObject& obj : qAsConst(recorder.results)) {
-            const QString payload = payloadOf(obj);
-            const QString code = obj.value(QStringLiteral("code")).toString();
-            // Each answer is of its own function's family (the new module refuses the block).
-            if (code == QLatin1String("ConsultarSAT"))
-                QVERIFY2(payload.contains(QStringLiteral("|08000|")), qPrintable(payload));
-            else
-                QVERIFY2(payload.section(QLatin1Char('|'), 1, 1).startsWith(QStringLiteral("16")), qPrintable(payload));
-            sessions.insert(payload.section(QLatin1Char('|'), 0, 0));
+        const int instances = 4;
+        const int perInstance = 50;
+        std::vector<std::unique_ptr<FiscalModule>> modules;
+        std::vector<std::unique_ptr<Recorder>> recorders;
+        for (int m = 0; m < instances; ++m) {
+            modules.push_back(std::make_unique<FiscalModule>());
+            recorders.push_back(std::make_unique<Recorder>(modules.back().get()));
         }
-        QCOMPARE(sessions.size(), count);
+        for (int i = 0; i < perInstance; ++i)
+            for (int m = 0; m < instances; ++m)
+                modules[m]->sendMessage((i + m) % 2 ? FiscalCode::CONSULTAR_SAT : FiscalCode::BLOQUEAR_SAT,
+                                        QStringLiteral("abc"));
+        QSet<QString> sessions;
+        for (int m = 0; m < instances; ++m) {
+            QTRY_COMPARE_WITH_TIMEOUT(recorders[m]->results.size(), perInstance, 30000);
+            for (const QJsonObject& obj : qAsConst(recorders[m]->results)) {
+                const QString payload = payloadOf(obj);
+                const QString code = obj.value(QStringLiteral("code")).toString();
+                // Each answer is of its own function's family (the new module refuses the block).
+                if (code == QLatin1String("ConsultarSAT"))
+                    QVERIFY2(payload.contains(QStringLiteral("|08000|")), qPrintable(payload));
+                else
+                    QVERIFY2(payload.section(QLatin1Char('|'), 1, 1).startsWith(QStringLiteral("16")),
+                             qPrintable(payload));
+                sessions.insert(payload.section(QLatin1Char('|'), 0, 0));
+            }
+        }
+        QCOMPARE(sessions.size(), instances * perInstance);
     }
 
     void closingThePageWhileACallRunsIsSafe()

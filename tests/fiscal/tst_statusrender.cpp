@@ -105,6 +105,28 @@ private slots:
         QCOMPARE(statusFieldValue(value, position), shown);
     }
 
+    void moduleDateTimes_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ordinary") << "20190102030405" << "02/01/2019 03:04:05";
+        QTest::newRow("leap day") << "20200229235959" << "29/02/2020 23:59:59";
+        QTest::newRow("no leap day") << "20190229000000" << "";
+        QTest::newRow("hour 24") << "20190102240000" << "";
+        QTest::newRow("minute 60") << "20190102006000" << "";
+        QTest::newRow("month 0") << "20190002030405" << "";
+        QTest::newRow("letters") << "2019010203040a" << "";
+        QTest::newRow("short") << "2019010203040" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void moduleDateTimes()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(moduleDateTimeText(value), shown);
+    }
+
     void labels()
     {
         QCOMPARE(statusFieldLabel(0), QStringLiteral("Numero da sessão"));

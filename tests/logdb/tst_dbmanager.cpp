@@ -67,6 +67,7 @@ private slots:
     void damagedFileMovedAside_data();
     void damagedFileMovedAside();
     void tableNames();
+    void fullDiskFailsInsertsAndGoesOn();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -395,6 +396,33 @@ void TestDbManager::tableNames()
     QCOMPARE(m_db->getTableByName(static_cast<DbManager::TABLES_DB>(42)), QString());
     QVERIFY(QMetaType::type("LogDbManager::TABLES_DB") != QMetaType::UnknownType);
     QVERIFY(QMetaType::type("DbManager::TABLES_DB") != QMetaType::UnknownType);
+}
+
+void TestDbManager::fullDiskFailsInsertsAndGoesOn()
+{
+    m_db->appendMsgLog("INFO", "f", "before", 0);
+    m_db->commitPending();
+    // A page limit on the manager's own connection makes SQLite report a full disk.
+    const QString name =
+        QStringLiteral("local_db_") + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()), 16);
+    QSqlQuery pragma(QSqlDatabase::database(name));
+    QVERIFY(pragma.exec("PRAGMA page_count"));
+    QVERIFY(pragma.next());
+    const int pages = pragma.value(0).toInt();
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^add log failed: .*full"));
+    for (int i = 0; i < 300; ++i)
+        m_db->appendMsgLog("INFO", "f", QString(2000, QLatin1Char('x')), 0);
+    m_db->commitPending();
+
+    QVERIFY(pragma.exec("PRAGMA max_page_count = 1000000"));
+    m_db->appendMsgLog("INFO", "f", "after", 0);
+    m_db->commitPending();
+    Reader reader(m_db->databasePath());
+    QCOMPARE(reader.column("SELECT msg FROM MessageTable WHERE msg IN ('before', 'after') ORDER BY id"),
+             (QVariantList{"before", "after"}));
+    QCOMPARE(reader.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestDbManager)

@@ -7,6 +7,9 @@
 
 #include <QFile>
 #include <QMetaMethod>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -109,6 +112,7 @@ private slots:
     void packToXml_data();
     void packToXml();
     void secretsNeverLoggedInClear();
+    void pagesReachTheInterfaces();
 
 private:
     QString storeFile() const { return m_dir.filePath(QStringLiteral("NB-ORBITAL/Ativador Orvo.conf")); }
@@ -341,6 +345,28 @@ void TestNetworkConfig::secretsNeverLoggedInClear()
                                                        "<codigo>k</codigo><senha></senha>")),
              QStringLiteral("<proxy>1</proxy><proxy_senha>********</proxy_senha><codigo>********</codigo>"
                             "<senha>********</senha>"));
+}
+
+void TestNetworkConfig::pagesReachTheInterfaces()
+{
+    NetworkConfig network;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("g_network"), &network);
+    QQmlExpression edit(engine.rootContext(), nullptr,
+                        QStringLiteral("g_network.wifiConfig.lanConfig.proxyPort = '3128'; "
+                                       "g_network.lanConfig.enable = true; g_network.lanConfig.lanType = 'DHCP'; "
+                                       "g_network.gprsConfig.priority = 1; g_network.lanConfig.packToXml()"));
+    const QVariant xml = edit.evaluate();
+    QVERIFY2(!edit.hasError(), qPrintable(edit.error().toString()));
+    QCOMPARE(xml.toString(),
+             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><tipoInter>ETHE</tipoInter>"
+                            "<tipoLan>DHCP</tipoLan><proxy>0</proxy></config>"));
+    QCOMPARE(network.wifiConfig()->lanConfig()->proxyPort(), QStringLiteral("3128"));
+    QCOMPARE(network.gprsConfig()->priority(), 1);
+
+    QQmlExpression combined(engine.rootContext(), nullptr, QStringLiteral("g_network.packToXml()"));
+    // The disabled cellular interface took slot 1 from the cable.
+    QCOMPARE(combined.evaluate().toString(), QStringLiteral("||"));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkConfig)

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -65,11 +68,12 @@ private slots:
     void saveUF();
     void saveStoresRegistryAndModuleRow();
     void saveWithEmptySerialStoresNoRow();
-    void loadFromDbUnknownSerialChangesNothing();
+    void loadFromDbUnknownOrEmptySerialChangesNothing();
     void hostileSerialIsLookedUpLiterally_data();
     void hostileSerialIsLookedUpLiterally();
     void currentModuleIsNewestAfterRingWraps();
     void activationCodeNeverLoggedInClear();
+    void pagesReachTheSettings();
 
 private:
     void fill(Settings& settings, const QString& serial);
@@ -317,20 +321,23 @@ void TestSettings::saveWithEmptySerialStoresNoRow()
     QCOMPARE(Register::readSerialNumber(), QString());
 }
 
-void TestSettings::loadFromDbUnknownSerialChangesNothing()
+void TestSettings::loadFromDbUnknownOrEmptySerialChangesNothing()
 {
     Settings settings;
     fill(settings, kSerial);
     settings.save();
     QCOMPARE(moduleRows(), 1);
 
-    fill(settings, QStringLiteral("111111111-11"));
-    const auto spies = spyOnEverything(&settings);
-    settings.loadFromDb();
-    for (const auto& spy : spies)
-        QVERIFY2(spy->isEmpty(), spy->signal().constData());
-    QCOMPARE(settings.serialNumber(), QStringLiteral("111111111-11"));
-    QCOMPARE(settings.dllPath(), QStringLiteral("/opt/sat/libsat.so"));
+    for (const QString& serial : {QStringLiteral("111111111-11"), QString()}) {
+        fill(settings, serial);
+        settings.setDllPath(QStringLiteral("/edited"));
+        const auto spies = spyOnEverything(&settings);
+        settings.loadFromDb();
+        for (const auto& spy : spies)
+            QVERIFY2(spy->isEmpty(), spy->signal().constData());
+        QCOMPARE(settings.serialNumber(), serial);
+        QCOMPARE(settings.dllPath(), QStringLiteral("/edited"));
+    }
 }
 
 void TestSettings::hostileSerialIsLookedUpLiterally_data()
@@ -398,6 +405,21 @@ void TestSettings::activationCodeNeverLoggedInClear()
     QVERIFY(!g_messages.isEmpty());
     for (const QString& message : qAsConst(g_messages))
         QVERIFY2(!message.contains(QStringLiteral("12345678")), qPrintable(message));
+}
+
+void TestSettings::pagesReachTheSettings()
+{
+    Settings settings;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("g_settings"), &settings);
+    QQmlExpression expression(engine.rootContext(), nullptr,
+                              QStringLiteral("g_settings.saveUF('23'); g_settings.certificateType = "
+                                             "g_settings.certTypeList[1]; g_settings.ufCode + '/' + "
+                                             "g_settings.certTypeCode + '/' + g_settings.ufListName.length"));
+    const QVariant result = expression.evaluate();
+    QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
+    QCOMPARE(result.toString(), QStringLiteral("23/2/27"));
+    QCOMPARE(Register::readUfFed(), kCe);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,0 +1,33 @@
+#ifndef FILEIO_H
+#define FILEIO_H
+
+#include <QQuickItem>
+#include <QString>
+
+// Whole-file text operations on one path for QML (the log viewer saves its table with it).
+// Texts are written and read as UTF-8; `write` and `append` say whether the text reached the file.
+class FileIO : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+public:
+    explicit FileIO(QQuickItem* parent = nullptr);
+
+    QString path() const { return m_path; }
+
+public slots:
+    void setPath(const QString& path);
+    bool write(const QString& text);
+    bool append(const QString& text);
+    QString readAll();
+
+signals:
+    void pathChanged(QString arg);
+
+private:
+    bool writeText(const QString& text, QIODevice::OpenMode mode);
+
+    QString m_path;
+};
+
+#endif // FILEIO_H
