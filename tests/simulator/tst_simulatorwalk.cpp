@@ -2,8 +2,12 @@
 // session numbers, handlers, post-processing and delivery) to the substitute driver.
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
+#include "gprsconfig.h"
+#include "lanconfig.h"
 #include "log.h"
+#include "networkconfig.h"
 #include "register.h"
+#include "wificonfig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,6 +113,36 @@ private slots:
         rows = send(module, FiscalCode::CONSULTA_STATUS_OP_MFE, kCode);
         QCOMPARE(valueOf(rows, QStringLiteral("UF")), QStringLiteral("SÃO PAULO (35)"));
         QCOMPARE(valueOf(rows, QStringLiteral("Tipo de ambiente")), QStringLiteral("Testes (2)"));
+
+        // The interfaces as the network dialog packs them: cable, then Wi-Fi with a fixed address.
+        NetworkConfig network;
+        network.lanConfig()->setEnable(true);
+        network.lanConfig()->setPriority(1);
+        network.lanConfig()->setLanType(QStringLiteral("DHCP"));
+        network.lanConfig()->setProxy(0);
+        network.wifiConfig()->setEnable(true);
+        network.wifiConfig()->setPriority(2);
+        network.wifiConfig()->setSsid(QStringLiteral("LOJA_TESTE"));
+        network.wifiConfig()->setCode(QStringLiteral("senha-wifi"));
+        network.wifiConfig()->setPrivacy(QStringLiteral("WPA2-PERSONAL"));
+        network.wifiConfig()->lanConfig()->setLanType(QStringLiteral("IPFIX"));
+        network.wifiConfig()->lanConfig()->setLanIP(QStringLiteral("10.0.0.50"));
+        network.wifiConfig()->lanConfig()->setLanMask(QStringLiteral("255.255.255.0"));
+        network.wifiConfig()->lanConfig()->setLanGW(QStringLiteral("10.0.0.1"));
+        network.wifiConfig()->lanConfig()->setProxy(0);
+        network.gprsConfig()->setEnable(false);
+        QCOMPARE(codeOf(send(module, FiscalCode::CONFIG_REDE_MFE, kCode + "|" + network.packToXml())),
+                 QStringLiteral("12000"));
+        QCOMPARE(codeOf(send(module, FiscalCode::CONFIG_REDE_MFE, kCode + "|<config><tipoInter>ETHE||")),
+                 QStringLiteral("12002"));
+        rows = send(module, FiscalCode::CONSULTA_STATUS_OP_MFE, kCode);
+        QCOMPARE(valueOf(rows, QStringLiteral("  Tipo da interface da Rede 1")), QStringLiteral("ETHE"));
+        QCOMPARE(valueOf(rows, QStringLiteral("  Tipo da interface da Rede 2")), QStringLiteral("WIFI"));
+        QCOMPARE(valueOf(rows, QStringLiteral("  Endereço IP da Rede 2")), QStringLiteral("10.0.0.50"));
+        QCOMPARE(valueOf(rows, QStringLiteral("  Nome(SSID) da Redes Wifi")), QStringLiteral("LOJA_TESTE"));
+        QVERIFY(!rows.contains(QStringLiteral("senha-wifi")));
+        QCOMPARE(codeOf(send(module, FiscalCode::CONFIG_REDE, kCode + "|" + network.lanConfig()->packToXml())),
+                 QStringLiteral("12000"));
 
         // Link, as the settings dialog records it and the functions page sends it.
         const QString signature(344, QLatin1Char('S'));
