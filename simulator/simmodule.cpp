@@ -590,7 +590,6 @@ QByteArray SimModule::signSale(int session, const QString& code, const QString& 
     if (g != Gate::Open)
         return refusal(session, family, g, true);
 
-    QStringList head; // return code, then (sales only) the alert code, then the message
     auto refuse = [&](const char* suffix, const QString& message, const QString& detail) {
         addLog(test ? QStringLiteral("SEFAZ") : QStringLiteral("VENDA"), QStringLiteral("ERRO"),
                function + QStringLiteral(" recusado: ") + (detail.isEmpty() ? message : detail));
