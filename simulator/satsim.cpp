@@ -1,12 +1,18 @@
-// A substitute fiscal module driver. It answers every exported function in the module's answer
-// layout (session|code|message|reference|sefaz message|...) with the module's real return codes.
-// Tests can script the next answer of any function through the OrvoSim* exports.
+// A substitute fiscal module driver. It behaves as one module with state kept in a file (see
+// simmodule.h) and answers every exported function in the module's answer layout
+// (session|code|message|reference|sefaz message|...) with the module's return codes.
+// Tests can script the next answer of any function through the OrvoSim* exports; training and
+// tests can also make every answer slow, empty, null or garbled (faults.h).
 
+#include "faults.h"
 #include "satabi.h"
+#include "simmodule.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,38 +25,40 @@ struct Scripted
     std::string text;
 };
 
-std::mutex g_mutex;
+// Guards the test hooks only; the module has a lock of its own so a scripted delay never holds it.
+std::mutex g_hookMutex;
 std::map<std::string, Scripted> g_scripted;
 std::map<std::string, int> g_delays;
 std::string g_lastCall;
 
+// One module for the whole process; every call works on it under this lock, as a real device
+// answers one request at a time.
+std::mutex g_moduleMutex;
+
+// The module lives as long as the process, like the loaded library that stands for the device:
+// a driver call still running on a worker thread while the process ends must never meet a
+// destroyed module. What it has not saved yet is saved at the end, under the lock.
+SimModule& module()
+{
+    static SimModule* const instance = new SimModule;
+    return *instance;
+}
+
+struct SaveAtExit
+{
+    SaveAtExit() = default;
+    SaveAtExit(const SaveAtExit&) = delete;
+    SaveAtExit& operator=(const SaveAtExit&) = delete;
+    ~SaveAtExit()
+    {
+        std::lock_guard<std::mutex> lock(g_moduleMutex);
+        module().flush();
+    }
+};
+
 // Each thread has its own answer buffer, so a text stays readable after the call returns even
 // when another thread calls at the same moment; it lives until this thread's next call.
-thread_local std::string t_answer;
-
-std::string session(int numeroSessao)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%06d", numeroSessao);
-    return buffer;
-}
-
-std::string now(const char* format)
-{
-    char buffer[32];
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    std::strftime(buffer, sizeof buffer, format, &local);
-    return buffer;
-}
-
-// Remembers the call ("Function|arg|arg...") so tests can check what reached the driver.
-void record(const std::string& call)
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lastCall = call;
-}
+thread_local QByteArray t_answer;
 
 std::string str(const char* text)
 {
@@ -62,123 +70,118 @@ std::string num(int value)
     return std::to_string(value);
 }
 
+QString text(const char* value)
+{
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+void record(const std::string& call)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_lastCall = call;
+}
+
 void delayIfAsked(const char* function)
 {
     int ms = 0;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_hookMutex);
         auto it = g_delays.find(function);
         if (it != g_delays.end()) {
             ms = it->second;
             g_delays.erase(it);
         }
     }
-    if (ms > 0) {
-        struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-        nanosleep(&ts, nullptr);
-    }
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-// Takes a scripted answer for this function if a test left one.
 bool takeScripted(const char* function, char*& out)
 {
-    delayIfAsked(function);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_hookMutex);
     auto it = g_scripted.find(function);
     if (it == g_scripted.end())
         return false;
-    Scripted scripted = it->second;
+    const Scripted scripted = it->second;
     g_scripted.erase(it);
     if (scripted.isNull) {
         out = nullptr;
         return true;
     }
-    t_answer = scripted.text;
-    out = &t_answer[0];
+    t_answer = QByteArray::fromStdString(scripted.text);
+    out = t_answer.data();
     return true;
 }
 
-char* reply(const char* function, const std::string& text)
+// One driver call: test hooks first, then the module under its lock, then the faults asked for.
+// `remember` is false for the two functions that read earlier sessions back.
+template <typename Operation>
+char* call(const char* function, const std::string& arguments, int session, bool remember, Operation operation)
 {
+    record(std::string(function) + "|" + arguments);
+    delayIfAsked(function);
     char* scripted = nullptr;
     if (takeScripted(function, scripted))
         return scripted;
-    t_answer = text;
-    return &t_answer[0];
-}
 
-std::string base64(const std::string& in)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += alphabet[v >> 6 & 63];
-        out += alphabet[v & 63];
+    const FaultPlan plan = FaultPlan::current(QLatin1String(function));
+    if (plan.delayMs > 0)
+        QThread::msleep(static_cast<unsigned long>(plan.delayMs));
+
+    QByteArray result;
+    {
+        std::lock_guard<std::mutex> lock(g_moduleMutex);
+        static SaveAtExit saveAtExit;
+        SimModule& m = module();
+        m.sync();
+        result = operation(m, plan);
+        if (remember)
+            m.rememberSession(session, result);
+        m.commit();
     }
-    if (i + 1 == in.size()) {
-        unsigned v = (unsigned char)in[i] << 16;
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += "==";
-    } else if (i + 2 == in.size()) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8;
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += alphabet[v >> 6 & 63];
-        out += '=';
-    }
-    return out;
-}
-
-const char* kSerial = "900004019";
-
-std::string satStatusFields()
-{
-    const std::string stamp = now("%Y%m%d%H%M%S");
-    return std::string(kSerial) +
-           "|DHCP|192.168.0.120|00:1A:2B:3C:4D:5E|255.255.255.0|192.168.0.1|8.8.8.8|8.8.4.4|CONECTADO|ALTO"
-           "|2 GB|120 MB|" +
-           stamp +
-           "|01.00.00|00.07"
-           "|35190961099008000141599000040190000011234567"
-           "|35190961099008000141599000040190000011234567"
-           "|35190961099008000141599000040190000051234561|" +
-           stamp + "|" + stamp + "|20190101|20231231|0";
+    // The module has done its work either way; only the answer on its way back is spoiled, as
+    // when a cable fails. The session query still finds the true answer afterwards.
+    if (plan.nullAnswer)
+        return nullptr;
+    t_answer = plan.spoil(result);
+    return t_answer.data();
 }
 
 } // namespace
 
 extern "C" {
 
-// Test hooks: the next call of `function` answers `answer` (or a null pointer). Not part of the
-// vendor's function set.
+// Test hooks: the next call of `function` answers `answer` (or a null pointer) without reaching
+// the module. Not part of the vendor's function set.
 SAT_EXPORT void OrvoSimSetNextAnswer(const char* function, const char* answer)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!function)
+        return;
+    std::lock_guard<std::mutex> lock(g_hookMutex);
     g_scripted[function] = Scripted{false, answer ? answer : ""};
 }
 
 SAT_EXPORT void OrvoSimSetNextNull(const char* function)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!function)
+        return;
+    std::lock_guard<std::mutex> lock(g_hookMutex);
     g_scripted[function] = Scripted{true, std::string()};
 }
 
 // The next call of `function` takes `ms` milliseconds before it answers.
 SAT_EXPORT void OrvoSimSetNextDelay(const char* function, int ms)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!function)
+        return;
+    std::lock_guard<std::mutex> lock(g_hookMutex);
     g_delays[function] = ms;
 }
 
 // Copies the last call, "Function|arg|...", into `buffer`; returns its full length.
 SAT_EXPORT int OrvoSimLastCall(char* buffer, int size)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_hookMutex);
     if (buffer && size > 0) {
         const size_t n = std::min(g_lastCall.size(), static_cast<size_t>(size - 1));
         g_lastCall.copy(buffer, n);
@@ -187,129 +190,149 @@ SAT_EXPORT int OrvoSimLastCall(char* buffer, int size)
     return static_cast<int>(g_lastCall.size());
 }
 
+// Clears the hooks above; the module itself keeps its state.
 SAT_EXPORT void OrvoSimReset()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_hookMutex);
     g_scripted.clear();
     g_delays.clear();
     g_lastCall.clear();
 }
 
+// Makes the module in the current state folder a new, not activated one, as if its file had
+// been deleted.
+SAT_EXPORT void OrvoSimFactoryReset()
+{
+    std::lock_guard<std::mutex> lock(g_moduleMutex);
+    module().sync();
+    module().factoryReset();
+}
+
 SAT_EXPORT char* SAT_CALL AtivarSAT(int numeroSessao, int subComando, const char* codigo, const char* cnpj, int cUF)
 {
-    record("AtivarSAT|" + num(numeroSessao) + "|" + num(subComando) + "|" + str(codigo) + "|" + str(cnpj) + "|" + num(cUF));
-    if (subComando == 2)
-        return reply("AtivarSAT", session(numeroSessao) + "|04006|CSR ICP-BRASIL criado com sucesso|0000||CSR");
-    return reply("AtivarSAT", session(numeroSessao) + "|04000|Ativado corretamente|0000||");
+    return call("AtivarSAT",
+                num(numeroSessao) + "|" + num(subComando) + "|" + str(codigo) + "|" + str(cnpj) + "|" + num(cUF),
+                numeroSessao, true, [&](SimModule& m, const FaultPlan&) {
+                    return m.ativarSat(numeroSessao, subComando, text(codigo), text(cnpj), cUF);
+                });
 }
 
 SAT_EXPORT char* SAT_CALL EnviarDadosVenda(int numeroSessao, const char* codigo, const char* dados)
 {
-    record("EnviarDadosVenda|" + num(numeroSessao) + "|" + str(codigo) + "|" + str(dados));
-    return reply("EnviarDadosVenda", session(numeroSessao) + "|06000|0000|Emitido com sucesso + conteúdo notas.||" +
-                                         now("%Y%m%d%H%M%S") + "|" + base64("<CFe/>") + "|");
+    return call(
+        "EnviarDadosVenda", num(numeroSessao) + "|" + str(codigo) + "|" + str(dados), numeroSessao, true,
+        [&](SimModule& m, const FaultPlan&) { return m.enviarDadosVenda(numeroSessao, text(codigo), text(dados)); });
 }
 
-SAT_EXPORT char* SAT_CALL CancelarUltimaVenda(int numeroSessao, const char* codigo, const char* chave, const char* dados)
+SAT_EXPORT char* SAT_CALL CancelarUltimaVenda(int numeroSessao, const char* codigo, const char* chave,
+                                              const char* dados)
 {
-    record("CancelarUltimaVenda|" + num(numeroSessao) + "|" + str(codigo) + "|" + str(chave) + "|" + str(dados));
-    return reply("CancelarUltimaVenda", session(numeroSessao) + "|07000|0000|Cupom cancelado com sucesso + conteúdo "
-                                                                "CF-e-SAT cancelado.||" +
-                                            now("%Y%m%d%H%M%S") + "|" + base64("<CFeCanc/>") + "|");
+    return call("CancelarUltimaVenda", num(numeroSessao) + "|" + str(codigo) + "|" + str(chave) + "|" + str(dados),
+                numeroSessao, true, [&](SimModule& m, const FaultPlan&) {
+                    return m.cancelarUltimaVenda(numeroSessao, text(codigo), text(chave), text(dados));
+                });
 }
 
 SAT_EXPORT char* SAT_CALL ConsultarSAT(int numeroSessao)
 {
-    record("ConsultarSAT|" + num(numeroSessao));
-    return reply("ConsultarSAT", session(numeroSessao) + "|08000|SAT em operação||");
+    return call("ConsultarSAT", num(numeroSessao), numeroSessao, true,
+                [&](SimModule& m, const FaultPlan&) { return m.consultarSat(numeroSessao); });
 }
 
 SAT_EXPORT char* SAT_CALL TesteFimAFim(int numeroSessao, const char* codigo, const char* dados)
 {
-    record("TesteFimAFim|" + num(numeroSessao) + "|" + str(codigo) + "|" + str(dados));
-    return reply("TesteFimAFim", session(numeroSessao) + "|09000|Emitido com sucesso||" + "|" + base64("<CFe/>") +
-                                     "|" + now("%Y%m%d%H%M%S") + "|000001" +
-                                     "|CFe35190961099008000141599000040190000011234567|");
+    return call(
+        "TesteFimAFim", num(numeroSessao) + "|" + str(codigo) + "|" + str(dados), numeroSessao, true,
+        [&](SimModule& m, const FaultPlan&) { return m.testeFimAFim(numeroSessao, text(codigo), text(dados)); });
 }
 
 SAT_EXPORT char* SAT_CALL ConsultarStatusOperacional(int numeroSessao, const char* codigo)
 {
-    record("ConsultarStatusOperacional|" + num(numeroSessao) + "|" + str(codigo));
-    return reply("ConsultarStatusOperacional",
-                 session(numeroSessao) + "|10000|Resposta com Sucesso||" + "|" + satStatusFields());
+    return call(
+        "ConsultarStatusOperacional", num(numeroSessao) + "|" + str(codigo), numeroSessao, true,
+        [&](SimModule& m, const FaultPlan&) { return m.consultarStatusOperacional(numeroSessao, text(codigo)); });
 }
 
 SAT_EXPORT char* SAT_CALL ConsultarStatusOperacionalMFE(int numeroSessao, const char* codigo)
 {
-    record("ConsultarStatusOperacionalMFE|" + num(numeroSessao) + "|" + str(codigo));
-    return reply("ConsultarStatusOperacionalMFE", session(numeroSessao) + "|10000|Resposta com Sucesso||" + "|" +
-                                                      satStatusFields() +
-                                                      "|1|35|3|1|ETHERNET|||||||||||00000000000000|00000000000000"
-                                                      "|00:1A:2B:3C:4D:5E|||||00000000000000|||00000000000000"
-                                                      "||0|0||0");
+    return call(
+        "ConsultarStatusOperacionalMFE", num(numeroSessao) + "|" + str(codigo), numeroSessao, true,
+        [&](SimModule& m, const FaultPlan&) { return m.consultarStatusOperacionalMfe(numeroSessao, text(codigo)); });
 }
 
 SAT_EXPORT char* SAT_CALL ConsultarNumeroSessao(int numeroSessao, const char* codigo, int cNumeroDeSessao)
 {
-    record("ConsultarNumeroSessao|" + num(numeroSessao) + "|" + str(codigo) + "|" + num(cNumeroDeSessao));
-    return reply("ConsultarNumeroSessao", session(numeroSessao) + "|11003|Sessão não existe||");
+    return call("ConsultarNumeroSessao", num(numeroSessao) + "|" + str(codigo) + "|" + num(cNumeroDeSessao),
+                numeroSessao, false, [&](SimModule& m, const FaultPlan&) {
+                    return m.consultarNumeroSessao(numeroSessao, text(codigo), cNumeroDeSessao);
+                });
 }
 
 SAT_EXPORT char* SAT_CALL ConsultarUltimaSessaoFiscal(int numeroSessao, const char* codigo)
 {
-    record("ConsultarUltimaSessaoFiscal|" + num(numeroSessao) + "|" + str(codigo));
-    return reply("ConsultarUltimaSessaoFiscal", session(numeroSessao) + "|19003|Não existe sessão fiscal||");
+    return call(
+        "ConsultarUltimaSessaoFiscal", num(numeroSessao) + "|" + str(codigo), numeroSessao, false,
+        [&](SimModule& m, const FaultPlan&) { return m.consultarUltimaSessaoFiscal(numeroSessao, text(codigo)); });
 }
 
 SAT_EXPORT char* SAT_CALL ConfigurarInterfaceDeRede(int numeroSessao, const char* codigo, const char* dados)
 {
-    record("ConfigurarInterfaceDeRede|" + num(numeroSessao) + "|" + str(codigo) + "|" + str(dados));
-    return reply("ConfigurarInterfaceDeRede", session(numeroSessao) + "|12000|Rede Configurada com Sucesso||");
+    return call("ConfigurarInterfaceDeRede", num(numeroSessao) + "|" + str(codigo) + "|" + str(dados), numeroSessao,
+                true, [&](SimModule& m, const FaultPlan&) {
+                    return m.configurarInterfaceDeRede(numeroSessao, text(codigo), text(dados));
+                });
 }
 
 SAT_EXPORT char* SAT_CALL ConfigurarInterfaceDeRedeMFE(int numeroSessao, const char* codigo, const char* dados)
 {
-    record("ConfigurarInterfaceDeRedeMFE|" + num(numeroSessao) + "|" + str(codigo) + "|" + str(dados));
-    return reply("ConfigurarInterfaceDeRedeMFE", session(numeroSessao) + "|12000|Rede Configurada com Sucesso||");
+    return call("ConfigurarInterfaceDeRedeMFE", num(numeroSessao) + "|" + str(codigo) + "|" + str(dados), numeroSessao,
+                true, [&](SimModule& m, const FaultPlan&) {
+                    return m.configurarInterfaceDeRedeMfe(numeroSessao, text(codigo), text(dados));
+                });
 }
 
-SAT_EXPORT char* SAT_CALL AssociarAssinatura(int numeroSessao, const char* codigo, const char* cnpj, const char* assinatura)
+SAT_EXPORT char* SAT_CALL AssociarAssinatura(int numeroSessao, const char* codigo, const char* cnpj,
+                                             const char* assinatura)
 {
-    record("AssociarAssinatura|" + num(numeroSessao) + "|" + str(codigo) + "|" + str(cnpj) + "|" + str(assinatura));
-    return reply("AssociarAssinatura", session(numeroSessao) + "|13000|Assinatura do AC Registrada||");
+    return call("AssociarAssinatura", num(numeroSessao) + "|" + str(codigo) + "|" + str(cnpj) + "|" + str(assinatura),
+                numeroSessao, true, [&](SimModule& m, const FaultPlan&) {
+                    return m.associarAssinatura(numeroSessao, text(codigo), text(cnpj), text(assinatura));
+                });
 }
 
 SAT_EXPORT char* SAT_CALL AtualizarSoftwareSAT(int numeroSessao, const char* codigo)
 {
-    record("AtualizarSoftwareSAT|" + num(numeroSessao) + "|" + str(codigo));
-    return reply("AtualizarSoftwareSAT", session(numeroSessao) + "|14000|Software Atualizado com Sucesso||");
+    return call("AtualizarSoftwareSAT", num(numeroSessao) + "|" + str(codigo), numeroSessao, true,
+                [&](SimModule& m, const FaultPlan&) { return m.atualizarSoftwareSat(numeroSessao, text(codigo)); });
 }
 
 SAT_EXPORT char* SAT_CALL ExtrairLogs(int numeroSessao, const char* codigo)
 {
-    record("ExtrairLogs|" + num(numeroSessao) + "|" + str(codigo));
-    const std::string stamp = now("%Y%m%d%H%M%S");
-    const std::string log = stamp + "|SAT|INFO|Módulo iniciado\n" + stamp + "|REDE|INFO|Conexão estabelecida\n" +
-                            stamp + "|SEFAZ|INFO|Comunicação com a Sefaz concluída";
-    return reply("ExtrairLogs", session(numeroSessao) + "|15000|Transferência completa|||" + base64(log));
+    return call(
+        "ExtrairLogs", num(numeroSessao) + "|" + str(codigo), numeroSessao, true,
+        [&](SimModule& m, const FaultPlan& plan) { return m.extrairLogs(numeroSessao, text(codigo), plan.logLines); });
 }
 
 SAT_EXPORT char* SAT_CALL BloquearSAT(int numeroSessao, const char* codigo)
 {
-    record("BloquearSAT|" + num(numeroSessao) + "|" + str(codigo));
-    return reply("BloquearSAT", session(numeroSessao) + "|16000|Equipamento SAT bloqueado com sucesso||");
+    return call("BloquearSAT", num(numeroSessao) + "|" + str(codigo), numeroSessao, true,
+                [&](SimModule& m, const FaultPlan&) { return m.bloquearSat(numeroSessao, text(codigo)); });
 }
 
 SAT_EXPORT char* SAT_CALL DesbloquearSAT(int numeroSessao, const char* codigo)
 {
-    record("DesbloquearSAT|" + num(numeroSessao) + "|" + str(codigo));
-    return reply("DesbloquearSAT", session(numeroSessao) + "|17000|Equipamento SAT desbloqueado com sucesso||");
+    return call("DesbloquearSAT", num(numeroSessao) + "|" + str(codigo), numeroSessao, true,
+                [&](SimModule& m, const FaultPlan&) { return m.desbloquearSat(numeroSessao, text(codigo)); });
 }
 
-SAT_EXPORT char* SAT_CALL TrocarCodigoDeAtivacao(int numeroSessao, const char* codigo, int opcao, const char* novo, const char* confirmacao)
+SAT_EXPORT char* SAT_CALL TrocarCodigoDeAtivacao(int numeroSessao, const char* codigo, int opcao, const char* novo,
+                                                 const char* confirmacao)
 {
-    record("TrocarCodigoDeAtivacao|" + num(numeroSessao) + "|" + str(codigo) + "|" + num(opcao) + "|" + str(novo) + "|" + str(confirmacao));
-    return reply("TrocarCodigoDeAtivacao", session(numeroSessao) + "|18000|Código de ativação alterado com sucesso||");
+    return call("TrocarCodigoDeAtivacao",
+                num(numeroSessao) + "|" + str(codigo) + "|" + num(opcao) + "|" + str(novo) + "|" + str(confirmacao),
+                numeroSessao, true, [&](SimModule& m, const FaultPlan&) {
+                    return m.trocarCodigoDeAtivacao(numeroSessao, text(codigo), opcao, text(novo), text(confirmacao));
+                });
 }
 
 } // extern "C"

@@ -123,6 +123,8 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    // The substitute driver keeps its module's state in a folder of its own; never the user's.
+    qputenv("ORVO_SIM_STATE_DIR", dir.filePath(QStringLiteral("simulator")).toLocal8Bit());
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));

@@ -62,6 +62,7 @@ private:
     SetNextDelay m_setNextDelay = nullptr;
     LastCall m_lastCall = nullptr;
     Reset m_reset = nullptr;
+    Reset m_factoryReset = nullptr;
 
     QString lastCall()
     {
@@ -99,13 +100,16 @@ private slots:
         qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+        // The substitute driver keeps its module's state in a folder of its own; never the user's.
+        qputenv("ORVO_SIM_STATE_DIR", m_dir.filePath(QStringLiteral("simulator")).toLocal8Bit());
         QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
         m_setNextAnswer = reinterpret_cast<SetNextAnswer>(m_simulator.resolve("OrvoSimSetNextAnswer"));
         m_setNextNull = reinterpret_cast<SetNextNull>(m_simulator.resolve("OrvoSimSetNextNull"));
         m_setNextDelay = reinterpret_cast<SetNextDelay>(m_simulator.resolve("OrvoSimSetNextDelay"));
         m_lastCall = reinterpret_cast<LastCall>(m_simulator.resolve("OrvoSimLastCall"));
         m_reset = reinterpret_cast<Reset>(m_simulator.resolve("OrvoSimReset"));
-        QVERIFY(m_setNextAnswer && m_setNextNull && m_setNextDelay && m_lastCall && m_reset);
+        m_factoryReset = reinterpret_cast<Reset>(m_simulator.resolve("OrvoSimFactoryReset"));
+        QVERIFY(m_setNextAnswer && m_setNextNull && m_setNextDelay && m_lastCall && m_reset && m_factoryReset);
 
         Log* log = Log::instance();
         log->createDatabase(QStringLiteral("zev_db.db"));
@@ -120,6 +124,7 @@ private slots:
 
     void init()
     {
+        m_factoryReset(); // every test meets a new module
         m_reset();
         setCounter(0);
     }
@@ -233,9 +238,12 @@ private slots:
     {
         FiscalModule module;
         QSignalSpy changed(&module, &FiscalModule::newActivationCodeChanged);
+        const char* accepted = "000001|18000|Código de ativação alterado com sucesso||";
+        m_setNextAnswer("TrocarCodigoDeAtivacao", accepted);
         send(module, FiscalCode::TROCA_COD_ATIVACAO, QStringLiteral("velho|1|novo123|novo123"));
         QCOMPARE(module.newActivationCode(), QStringLiteral("novo123"));
         QCOMPARE(changed.count(), 1);
+        m_setNextAnswer("TrocarCodigoDeAtivacao", accepted);
         send(module, FiscalCode::TROCA_COD_ATIVACAO, QStringLiteral("velho|1|novo123|novo123"));
         QCOMPARE(changed.count(), 1);
 
@@ -487,10 +495,12 @@ private slots:
             for (const QJsonObject& obj : qAsConst(recorders[m]->results)) {
                 const QString payload = payloadOf(obj);
                 const QString code = obj.value(QStringLiteral("code")).toString();
+                // Each answer is of its own function's family (the new module refuses the block).
                 if (code == QLatin1String("ConsultarSAT"))
                     QVERIFY2(payload.contains(QStringLiteral("|08000|")), qPrintable(payload));
                 else
-                    QVERIFY2(payload.contains(QStringLiteral("|16000|")), qPrintable(payload));
+                    QVERIFY2(payload.section(QLatin1Char('|'), 1, 1).startsWith(QStringLiteral("16")),
+                             qPrintable(payload));
                 sessions.insert(payload.section(QLatin1Char('|'), 0, 0));
             }
         }
