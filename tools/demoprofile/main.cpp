@@ -82,6 +82,12 @@ int main(int argc, char** argv)
     fill(Register::readActivationCode, Register::saveActivationCode, QStringLiteral("12345678"));
     fill(Register::readCnpjCompany, Register::saveCnpjCompany, QStringLiteral("61.099.008/0001-41"));
     fill(Register::readCnpjSH, Register::saveCnpjSH, QStringLiteral("16.716.114/0001-72"));
+    // A signature of the length the module expects, so the demo can link without typing one.
+    fill(Register::readCnpjSignature, Register::saveCnpjSignature,
+         QString::fromLatin1(QByteArray("Ativador Orvo demo: software house 16716114000172, shop 61099008000141. ")
+                                 .repeated(4)
+                                 .toBase64()
+                                 .left(344)));
     fill(Register::readCertType, Register::saveCertType, QStringLiteral("1 - AC-SAT"));
     fill(Register::readUfFed, Register::saveUfFed, QStringLiteral("35 - SP - SÃO PAULO"));
     fillNetwork();
