@@ -177,18 +177,16 @@ void TestSortFilterProxyModel::getAndCompletionInQml()
     QQmlComponent component(&engine);
     // The sort role is given before the source exists; it takes effect at completion.
     component.setData(R"(
-        import QtQuick 2.0
+        import QtQml 2.15
+        import QtQml.Models 2.15
         import org.qtproject.example 1.0
-        Item {
-            property alias proxy: proxy
-            SortFilterProxyModel {
-                id: proxy
+        QtObject {
+            property SortFilterProxyModel proxy: SortFilterProxyModel {
                 sortRole: "name"
                 sortOrder: Qt.AscendingOrder
                 source: rows
             }
-            ListModel {
-                id: rows
+            property ListModel rows: ListModel {
                 ListElement { name: "Carlos"; city: "Fortaleza" }
                 ListElement { name: "Ana"; city: "São Paulo" }
                 ListElement { name: "Bruno"; city: "Recife" }
@@ -220,16 +218,20 @@ void TestSortFilterProxyModel::listModelGainingRolesIsSearched()
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
-        import QtQuick 2.0
+        import QtQml 2.15
+        import QtQml.Models 2.15
         import org.qtproject.example 1.0
-        Item {
-            property alias proxy: proxy
+        QtObject {
             function fill() {
                 rows.append({ "process": "SAT", "details": "módulo pronto" })
                 rows.append({ "process": "REDE", "details": "sem cabo" })
             }
-            ListModel { id: rows }
-            SortFilterProxyModel { id: proxy; source: rows; filterString: "cabo"; filterSyntax: SortFilterProxyModel.FixedString }
+            property ListModel rows: ListModel {}
+            property SortFilterProxyModel proxy: SortFilterProxyModel {
+                source: rows
+                filterString: "cabo"
+                filterSyntax: SortFilterProxyModel.FixedString
+            }
         })",
                       QUrl());
     std::unique_ptr<QObject> root(component.create());
@@ -241,5 +243,5 @@ void TestSortFilterProxyModel::listModelGainingRolesIsSearched()
     QCOMPARE(proxy->data(proxy->index(0, 0), proxy->roleKey("process")).toString(), QStringLiteral("REDE"));
 }
 
-QTEST_MAIN(TestSortFilterProxyModel)
+QTEST_GUILESS_MAIN(TestSortFilterProxyModel)
 #include "tst_sortfilterproxymodel.moc"
