@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -45,6 +46,7 @@ const QString kFunction = QStringLiteral("void FiscalModule::executeFunction(int
 void BM_CaptureToCommittedRow(benchmark::State& state)
 {
     Log* log = Log::instance();
+    double peakBacklogMb = 0;
     for (auto _ : state) {
         std::atomic<bool> sampling{true};
         std::atomic<long> peakKb{0};
@@ -70,7 +72,9 @@ void BM_CaptureToCommittedRow(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         state.counters["msgs_per_s"] = kBurst / seconds;
-        state.counters["backlog_peak_MB"] = double(peakKb - baseKb) / 1024.0;
+        // Freed backlog memory is reused by later rounds, so the first round shows the most.
+        peakBacklogMb = std::max(peakBacklogMb, double(peakKb - baseKb) / 1024.0);
+        state.counters["backlog_peak_MB"] = peakBacklogMb;
         g_captureRate = kBurst / seconds;
     }
 }

@@ -247,7 +247,7 @@ QString DbManager::takeDamageReport()
 
 bool DbManager::isOpen()
 {
-    const QString name = threadConnectionBase();
+    const QString name = threadConnectionName();
     return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
 }
 
@@ -261,18 +261,7 @@ QString DbManager::connectionDb(QSqlDatabase& db)
 {
     if (!m_lock.tryLock(100))
         return QString();
-    QString name = threadConnectionBase();
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase existing = QSqlDatabase::database(name, false);
-        if (!existing.isValid()) {
-            // Left behind by a finished thread that had the same address.
-            existing = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-        } else if (existing.databaseName() != m_databasePath) {
-            // Another manager of this thread works on another file.
-            name += QLatin1Char('_') + QString::number(qHash(m_databasePath), 16);
-        }
-    }
+    const QString name = threadConnectionName();
     if (!QSqlDatabase::contains(name)) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_databasePath);
@@ -294,6 +283,24 @@ QString DbManager::connectionDb(QSqlDatabase& db)
     }
     m_connectionName = name;
     m_lock.unlock();
+    return name;
+}
+
+QString DbManager::threadConnectionName() const
+{
+    const QString name = threadConnectionBase();
+    if (!QSqlDatabase::contains(name))
+        return name;
+    QSqlDatabase existing = QSqlDatabase::database(name, false);
+    if (!existing.isValid()) {
+        // Left behind by a finished thread that had the same address.
+        existing = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        return name;
+    }
+    // Another manager of this thread may work on another file.
+    if (existing.databaseName() != m_databasePath)
+        return name + QLatin1Char('_') + QString::number(qHash(m_databasePath), 16);
     return name;
 }
 
@@ -547,7 +554,7 @@ void DbManager::releaseThreadResources()
 {
     commitPending();
     m_statements.clear();
-    const QString name = threadConnectionBase();
+    const QString name = threadConnectionName();
     if (QSqlDatabase::contains(name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);

@@ -114,6 +114,8 @@ private:
     bool openGroup(QSqlDatabase& db);
     void noteGroupedRow();
     QSqlDatabase threadConnection();
+    // The connection this manager uses on the calling thread.
+    QString threadConnectionName() const;
     friend class DbWriteScope;
 
     QString m_databasePath;

@@ -9,6 +9,6 @@ EventLoopThread::EventLoopThread(const QString& name, QObject* parent) : QThread
 
 void EventLoopThread::run()
 {
-    qDebug() << "EventLoopThread" << QStringLiteral("iniciando thread para %1").arg(m_name);
+    qDebug().noquote() << "EventLoopThread" << QStringLiteral("iniciando thread para %1").arg(m_name);
     exec();
 }

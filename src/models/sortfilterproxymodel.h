@@ -5,6 +5,7 @@
 #include <QJSValue>
 #include <QQmlParserStatus>
 #include <QRegExp>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
 // Sorting and filtering of any item model by role names, for QML. Role names given before the
@@ -67,6 +68,29 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    // Matching is done with a compiled expression equivalent to the filter expression, built
+    // again only when that changes; QRegExp itself is far too slow over 100 000 rows.
+    struct Matcher
+    {
+        QString pattern;
+        int syntax = 0;
+        QRegExp source;
+        bool fixed = false;
+        QString text;
+        Qt::CaseSensitivity cs = Qt::CaseSensitive;
+        bool compiled = false;
+        bool valid = false;
+        QRegularExpression expression;
+    };
+    const Matcher& matcher() const;
+    bool matches(const QString& text) const;
+    void applyFilter(const QString& pattern, FilterSyntax syntax);
+
+    mutable Matcher m_matcher;
+    // The filter expression is kept here rather than in the base: the base's own refiltering
+    // of a changed expression takes quadratic time over large models, a full rebuild does not.
+    QString m_filterPattern;
+    FilterSyntax m_filterSyntax = RegExp;
     bool m_complete = false;
     QByteArray m_sortRole;
     QByteArray m_filterRole;

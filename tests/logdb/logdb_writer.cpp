@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     ModulesTable::instance()->startThread();
 
     std::unique_ptr<QThread> producer;
+    int burstCount = 0;
     if (mode == QLatin1String("orderly")) {
         const int count = args.value(2).toInt();
         producer.reset(QThread::create([count] {
@@ -49,10 +50,9 @@ int main(int argc, char** argv)
         producer->wait();
     } else if (mode == QLatin1String("burst")) {
         auto* timer = new QTimer(&app);
-        int n = 0;
-        QObject::connect(timer, &QTimer::timeout, &app, [&n] {
+        QObject::connect(timer, &QTimer::timeout, &app, [&burstCount] {
             for (int i = 0; i < 500; ++i)
-                qDebug().noquote() << "burst" << n++ << QString(200, QLatin1Char('x'));
+                qDebug().noquote() << "burst" << burstCount++ << QString(200, QLatin1Char('x'));
             Log::instance()->addTransaction(0, QStringLiteral("burst"), QStringLiteral("ConsultarSAT"),
                                             QStringLiteral("123456"), QStringLiteral("x"), 1);
         });

@@ -68,6 +68,7 @@ private slots:
     void damagedFileMovedAside();
     void tableNames();
     void fullDiskFailsInsertsAndGoesOn();
+    void unusableFolderFailsQuietly();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -423,6 +424,23 @@ void TestDbManager::fullDiskFailsInsertsAndGoesOn()
     QCOMPARE(reader.column("SELECT msg FROM MessageTable WHERE msg IN ('before', 'after') ORDER BY id"),
              (QVariantList{"before", "after"}));
     QCOMPARE(reader.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+}
+
+void TestDbManager::unusableFolderFailsQuietly()
+{
+    // A regular file where the folder should be: nothing can be opened, nothing crashes.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DbManager db(dir.filePath("blocker/database"), QStringLiteral("zev_db.db"));
+    db.createTableMsgLog();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^add log failed: "));
+    db.appendMsgLog("INFO", "f", "lost", 0);
+    db.commitPending();
+    QCOMPARE(db.getResultTable("SELECT * FROM MessageTable"), QJsonArray());
+    QVERIFY(!db.getResult("SELECT * FROM MessageTable").isActive());
+    db.releaseThreadResources();
 }
 
 QTEST_GUILESS_MAIN(TestDbManager)

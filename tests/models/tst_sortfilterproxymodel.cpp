@@ -49,7 +49,9 @@ private slots:
     void filtering();
     void roleLookup();
     void countFollowsRows();
+    void caseChangeRefilters();
     void getAndCompletionInQml();
+    void listModelGainingRolesIsSearched();
 };
 
 void TestSortFilterProxyModel::initTestCase()
@@ -147,6 +149,26 @@ void TestSortFilterProxyModel::countFollowsRows()
     model->removeRow(0);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(proxy.count(), 4);
+    proxy.setFilterString("REDE");
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(proxy.count(), 3);
+    proxy.setFilterString("REDE"); // unchanged
+    QCOMPARE(spy.count(), 3);
+}
+
+void TestSortFilterProxyModel::caseChangeRefilters()
+{
+    auto model = logRows();
+    SortFilterProxyModel proxy;
+    proxy.setSource(model.get());
+    proxy.componentComplete();
+    proxy.setFilterSyntax(SortFilterProxyModel::Wildcard);
+    proxy.setFilterString("abc*");
+    QCOMPARE(proxy.count(), 1);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    QCOMPARE(proxy.count(), 2);
+    proxy.setFilterCaseSensitivity(Qt::CaseSensitive);
+    QCOMPARE(proxy.count(), 1);
 }
 
 void TestSortFilterProxyModel::getAndCompletionInQml()
@@ -155,18 +177,16 @@ void TestSortFilterProxyModel::getAndCompletionInQml()
     QQmlComponent component(&engine);
     // The sort role is given before the source exists; it takes effect at completion.
     component.setData(R"(
-        import QtQuick 2.0
+        import QtQml 2.15
+        import QtQml.Models 2.15
         import org.qtproject.example 1.0
-        Item {
-            property alias proxy: proxy
-            SortFilterProxyModel {
-                id: proxy
+        QtObject {
+            property SortFilterProxyModel proxy: SortFilterProxyModel {
                 sortRole: "name"
                 sortOrder: Qt.AscendingOrder
                 source: rows
             }
-            ListModel {
-                id: rows
+            property ListModel rows: ListModel {
                 ListElement { name: "Carlos"; city: "Fortaleza" }
                 ListElement { name: "Ana"; city: "São Paulo" }
                 ListElement { name: "Bruno"; city: "Recife" }
@@ -192,5 +212,36 @@ void TestSortFilterProxyModel::getAndCompletionInQml()
     }
 }
 
-QTEST_MAIN(TestSortFilterProxyModel)
+void TestSortFilterProxyModel::listModelGainingRolesIsSearched()
+{
+    // The log viewer fills an empty ListModel after the proxy is complete.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml 2.15
+        import QtQml.Models 2.15
+        import org.qtproject.example 1.0
+        QtObject {
+            function fill() {
+                rows.append({ "process": "SAT", "details": "módulo pronto" })
+                rows.append({ "process": "REDE", "details": "sem cabo" })
+            }
+            property ListModel rows: ListModel {}
+            property SortFilterProxyModel proxy: SortFilterProxyModel {
+                source: rows
+                filterString: "cabo"
+                filterSyntax: SortFilterProxyModel.FixedString
+            }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto* proxy = root->property("proxy").value<SortFilterProxyModel*>();
+    QCOMPARE(proxy->count(), 0);
+    QVERIFY(QMetaObject::invokeMethod(root.get(), "fill"));
+    QCOMPARE(proxy->count(), 1);
+    QCOMPARE(proxy->data(proxy->index(0, 0), proxy->roleKey("process")).toString(), QStringLiteral("REDE"));
+}
+
+QTEST_GUILESS_MAIN(TestSortFilterProxyModel)
 #include "tst_sortfilterproxymodel.moc"
