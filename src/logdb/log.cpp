@@ -95,6 +95,8 @@ void Log::createDatabase(const QString& fileName)
     connect(this, &Log::extrairLog, m_manager, &DbManager::appendExtrairLog);
     connect(this, &Log::message, m_manager, &DbManager::appendMsgLog);
     connect(this, &Log::updateOrvoLogs, m_manager, &DbManager::updateTableById);
+    QMutexLocker locker(&m_lock);
+    m_holding = true;
 }
 
 void Log::createTableMsgLog()
@@ -122,6 +124,14 @@ void Log::startThread()
     m_thread = new EventLoopThread(QFileInfo(QStringLiteral(__FILE__)).fileName());
     m_manager->moveToThread(m_thread);
     m_thread->start(QThread::LowPriority);
+    {
+        QMutexLocker locker(&m_lock);
+        m_holding = false;
+        for (const HeldMessage& held : qAsConst(m_held))
+            emit message(held.level, held.function, held.msg, held.sent);
+        m_held.clear();
+        m_held.squeeze();
+    }
     // Reported again now that MessageTable exists and the rows reach it.
     const QString damage = m_manager->takeDamageReport();
     if (!damage.isEmpty())
@@ -131,6 +141,12 @@ void Log::startThread()
 void Log::addMessage(int level, const QString& function, const QString& msg, int sent)
 {
     QMutexLocker locker(&m_lock);
+    if (m_holding) {
+        // Start-up says little before the thread runs; the bound only guards a runaway.
+        if (m_held.size() < 10000)
+            m_held.append(HeldMessage{m_levels.value(level), function, msg, sent});
+        return;
+    }
     emit message(m_levels.value(level), function, msg, sent);
 }
 

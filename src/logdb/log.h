@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QMap>
 #include <QMutex>
+#include <QVector>
 #include <QObject>
 #include <QSqlQuery>
 #include <QString>
@@ -60,7 +61,19 @@ private:
     Log();
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
+    struct HeldMessage
+    {
+        QString level;
+        QString function;
+        QString msg;
+        int sent;
+    };
+
     QMutex m_lock;
+    // Messages that arrive while the tables are still being created are held until the worker
+    // thread runs, then stored in order; written at once they would meet tables not yet there.
+    bool m_holding = false;
+    QVector<HeldMessage> m_held;
     EventLoopThread* m_thread = nullptr;
     DbManager* m_manager = nullptr;
     QMap<int, QString> m_levels;

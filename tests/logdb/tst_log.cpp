@@ -20,6 +20,7 @@ private slots:
 
     void databaseInDataFolder();
     void announcementNotStored();
+    void messagesBeforeTheThreadAreKept();
     void warningBecomesRow();
     void messagesFromAnyThread();
     void levelNames_data();
@@ -42,6 +43,7 @@ void TestLog::initTestCase()
     Log* log = Log::instance();
     QCOMPARE(Log::instance(), log);
     log->createDatabase(QStringLiteral("zev_db.db"));
+    qWarning() << "antes das tabelas";
     log->createTableMsgLog();
     log->createTableTransaction();
     log->createTableExtrairLogs();
@@ -69,6 +71,14 @@ void TestLog::databaseInDataFolder()
 void TestLog::announcementNotStored()
 {
     QCOMPARE(rowsWithMsg(QStringLiteral("%Instalando captura de logs do Qt.%")).size(), 0);
+}
+
+// Said while the tables were still being created: held, then stored once the worker runs.
+void TestLog::messagesBeforeTheThreadAreKept()
+{
+    const QJsonArray rows = rowsWithMsg(QStringLiteral("%antes das tabelas%"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).toObject().value("lv_log").toString(), QStringLiteral("WARN"));
 }
 
 void TestLog::warningBecomesRow()
