@@ -4,12 +4,12 @@
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
 #include "log.h"
+#include "orvotest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QLibrary>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,8 +20,7 @@
 #include <vector>
 
 namespace {
-using SetNextAnswer = void (*)(const char*, const char*);
-SetNextAnswer g_setNextAnswer = nullptr;
+OrvoTest::Simulator* g_simulator = nullptr;
 QByteArray g_logAnswer;
 const int kLines = 100000;
 
@@ -68,7 +67,7 @@ void BM_LogExtraction(benchmark::State& state)
         records = 0;
         resetPeak();
         const long before = peakKb();
-        g_setNextAnswer("ExtrairLogs", g_logAnswer.constData());
+        g_simulator->setNextAnswer(QStringLiteral("ExtrairLogs"), g_logAnswer);
         QEventLoop loop;
         QObject::connect(&module, &FiscalModule::received, &loop, &QEventLoop::quit);
         module.sendMessage(FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
@@ -122,30 +121,20 @@ BENCHMARK(BM_ConsultarSatRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime(
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    // The substitute driver keeps its module's state in a folder of its own; never the user's.
-    qputenv("ORVO_SIM_STATE_DIR", dir.filePath(QStringLiteral("simulator")).toLocal8Bit());
     QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+    OrvoTest::isolate(dir.path());
+    OrvoTest::startLog();
 
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
-
-    QLibrary simulator(QStringLiteral(ORVO_SIMULATOR_PATH));
+    OrvoTest::Simulator simulator;
     if (!simulator.load())
         return 1;
-    g_setNextAnswer = reinterpret_cast<SetNextAnswer>(simulator.resolve("OrvoSimSetNextAnswer"));
+    g_simulator = &simulator;
     FiscalModule control;
     control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
     g_logAnswer = "000001|15000|Transferência completa|||" + moduleLog(kLines).toBase64();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    log->shutdown();
+    Log::instance()->shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
 #include "log.h"
+#include "orvotest.h"
 #include "register.h"
 
 #include <QJsonArray>
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace {
-using SetNextAnswer = void (*)(const char*, const char*);
-using SetNextNull = void (*)(const char*);
-using SetNextDelay = void (*)(const char*, int);
-using LastCall = int (*)(char*, int);
-using Reset = void (*)();
-
 // Every signal of one request, in the order the GUI thread saw them.
 class Recorder : public QObject
 {
@@ -56,21 +51,9 @@ class TestFiscalModule : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QLibrary m_simulator{QStringLiteral(ORVO_SIMULATOR_PATH)};
-    SetNextAnswer m_setNextAnswer = nullptr;
-    SetNextNull m_setNextNull = nullptr;
-    SetNextDelay m_setNextDelay = nullptr;
-    LastCall m_lastCall = nullptr;
-    Reset m_reset = nullptr;
-    Reset m_factoryReset = nullptr;
+    OrvoTest::Simulator m_simulator;
 
-    QString lastCall()
-    {
-        const int size = m_lastCall(nullptr, 0);
-        QByteArray buffer(size + 1, '\0');
-        m_lastCall(buffer.data(), buffer.size());
-        return QString::fromUtf8(buffer.constData());
-    }
+    QString lastCall() { return m_simulator.lastCall(); }
 
     static void setCounter(uint value)
     {
@@ -84,48 +67,26 @@ private:
 
     static QJsonObject send(FiscalModule& module, int code, const QString& data)
     {
-        QSignalSpy spy(&module, &FiscalModule::received);
-        module.sendMessage(code, data);
-        if (!spy.wait(15000))
-            return QJsonObject();
-        return spy.takeFirst().at(0).toJsonObject();
+        return OrvoTest::send(module, code, data);
     }
 
-    static QString payloadOf(const QJsonObject& obj) { return obj.value(QStringLiteral("payload")).toString(); }
+    static QString payloadOf(const QJsonObject& obj) { return OrvoTest::payloadOf(obj); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
-        // The substitute driver keeps its module's state in a folder of its own; never the user's.
-        qputenv("ORVO_SIM_STATE_DIR", m_dir.filePath(QStringLiteral("simulator")).toLocal8Bit());
+        OrvoTest::isolate(m_dir.path());
         QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
-        m_setNextAnswer = reinterpret_cast<SetNextAnswer>(m_simulator.resolve("OrvoSimSetNextAnswer"));
-        m_setNextNull = reinterpret_cast<SetNextNull>(m_simulator.resolve("OrvoSimSetNextNull"));
-        m_setNextDelay = reinterpret_cast<SetNextDelay>(m_simulator.resolve("OrvoSimSetNextDelay"));
-        m_lastCall = reinterpret_cast<LastCall>(m_simulator.resolve("OrvoSimLastCall"));
-        m_reset = reinterpret_cast<Reset>(m_simulator.resolve("OrvoSimReset"));
-        m_factoryReset = reinterpret_cast<Reset>(m_simulator.resolve("OrvoSimFactoryReset"));
-        QVERIFY(m_setNextAnswer && m_setNextNull && m_setNextDelay && m_lastCall && m_reset && m_factoryReset);
-
-        Log* log = Log::instance();
-        log->createDatabase(QStringLiteral("zev_db.db"));
-        log->createTableMsgLog();
-        log->createTableTransaction();
-        log->createTableExtrairLogs();
-        log->startThread();
-
+        OrvoTest::startLog();
         FiscalModule control;
         control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
     }
 
     void init()
     {
-        m_factoryReset(); // every test meets a new module
-        m_reset();
+        m_simulator.factoryReset(); // every test meets a new module
+        m_simulator.reset();
         setCounter(0);
     }
 
@@ -214,9 +175,9 @@ private slots:
         QFETCH(bool, null);
         setCounter(41);
         if (null)
-            m_setNextNull("ConsultarSAT");
+            m_simulator.setNextNull("ConsultarSAT");
         else
-            m_setNextAnswer("ConsultarSAT", "");
+            m_simulator.setNextAnswer("ConsultarSAT", "");
         FiscalModule module;
         Recorder recorder(&module);
         const QJsonObject obj = send(module, FiscalCode::CONSULTAR_SAT, QString());
@@ -239,15 +200,15 @@ private slots:
         FiscalModule module;
         QSignalSpy changed(&module, &FiscalModule::newActivationCodeChanged);
         const char* accepted = "000001|18000|Código de ativação alterado com sucesso||";
-        m_setNextAnswer("TrocarCodigoDeAtivacao", accepted);
+        m_simulator.setNextAnswer("TrocarCodigoDeAtivacao", accepted);
         send(module, FiscalCode::TROCA_COD_ATIVACAO, QStringLiteral("velho|1|novo123|novo123"));
         QCOMPARE(module.newActivationCode(), QStringLiteral("novo123"));
         QCOMPARE(changed.count(), 1);
-        m_setNextAnswer("TrocarCodigoDeAtivacao", accepted);
+        m_simulator.setNextAnswer("TrocarCodigoDeAtivacao", accepted);
         send(module, FiscalCode::TROCA_COD_ATIVACAO, QStringLiteral("velho|1|novo123|novo123"));
         QCOMPARE(changed.count(), 1);
 
-        m_setNextAnswer("TrocarCodigoDeAtivacao", "000003|18001|Código de ativação inválido||");
+        m_simulator.setNextAnswer("TrocarCodigoDeAtivacao", "000003|18001|Código de ativação inválido||");
         send(module, FiscalCode::TROCA_COD_ATIVACAO, QStringLiteral("velho|1|outro|outro"));
         QCOMPARE(module.newActivationCode(), QStringLiteral("novo123"));
         QCOMPARE(changed.count(), 1);
@@ -277,7 +238,7 @@ private slots:
 
     void utf8BothWays()
     {
-        m_setNextAnswer("BloquearSAT", "000001|16000|Equipamento SAT bloqueado — ação concluída||");
+        m_simulator.setNextAnswer("BloquearSAT", "000001|16000|Equipamento SAT bloqueado — ação concluída||");
         FiscalModule module;
         const QString payload = payloadOf(send(module, FiscalCode::BLOQUEAR_SAT, QStringLiteral("çãé")));
         QCOMPARE(payload, QStringLiteral("000001|16000|Equipamento SAT bloqueado — ação concluída||"));
@@ -297,7 +258,8 @@ private slots:
     void logExtraction()
     {
         const QByteArray log = "20190102030405|SAT|INFO|inicio\n20190102030406|REDE|ERRO|falha";
-        m_setNextAnswer("ExtrairLogs", ("000001|15000|Transferência completa|||" + log.toBase64()).constData());
+        m_simulator.setNextAnswer("ExtrairLogs",
+                                  ("000001|15000|Transferência completa|||" + log.toBase64()).constData());
         FiscalModule module;
         module.setSerialNumber(QStringLiteral("900004019"));
         Recorder recorder(&module);
@@ -334,7 +296,7 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(int, records);
-        m_setNextAnswer("ExtrairLogs", answer.constData());
+        m_simulator.setNextAnswer("ExtrairLogs", answer.constData());
         FiscalModule module;
         Recorder recorder(&module);
         send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
@@ -351,8 +313,8 @@ private slots:
 
     void lineWithOnlyATimeStamp()
     {
-        m_setNextAnswer("ExtrairLogs",
-                        ("000001|15000|ok|||" + QByteArray("20190102030405").toBase64()).constData());
+        m_simulator.setNextAnswer("ExtrairLogs",
+                                  ("000001|15000|ok|||" + QByteArray("20190102030405").toBase64()).constData());
         FiscalModule module;
         Recorder recorder(&module);
         send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
@@ -370,10 +332,10 @@ private slots:
         FiscalModule module;
         Recorder recorder(&module);
         module.setSerialNumber(QStringLiteral("111111111"));
-        m_setNextAnswer("ExtrairLogs", answer.constData());
+        m_simulator.setNextAnswer("ExtrairLogs", answer.constData());
         send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
         module.setSerialNumber(QStringLiteral("222222222"));
-        m_setNextAnswer("ExtrairLogs", answer.constData());
+        m_simulator.setNextAnswer("ExtrairLogs", answer.constData());
         send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
         QCOMPARE(recorder.records.size(), 2);
         QCOMPARE(recorder.records.at(0).value(QStringLiteral("serialnumber")).toString(), QStringLiteral("111111111"));
@@ -386,7 +348,8 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("no separator") << int(FiscalCode::CONSULTAR_SAT) << QByteArray("lixo sem separador");
         QTest::newRow("invalid UTF-8") << int(FiscalCode::CONSULTAR_SAT) << QByteArray("000001|08000|\xff\xfe\xc3|");
-        QTest::newRow("10 MB") << int(FiscalCode::BLOQUEAR_SAT) << QByteArray("000001|16000|") + QByteArray(10 << 20, 'x');
+        QTest::newRow("10 MB") << int(FiscalCode::BLOQUEAR_SAT)
+                               << QByteArray("000001|16000|") + QByteArray(10 << 20, 'x');
         QTest::newRow("status, broken XML")
             << int(FiscalCode::CONSULTA_STATUS_OP_MFE)
             << QByteArray("000001|10000|ok|||900004019|" + QByteArray(27, '|') +
@@ -401,7 +364,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QByteArray, answer);
         FiscalModule module;
-        m_setNextAnswer(qPrintable(module.functionCode(code)), answer.constData());
+        m_simulator.setNextAnswer(qPrintable(module.functionCode(code)), answer.constData());
         const QJsonObject obj = send(module, code, QStringLiteral("abc|1|n|n"));
         QCOMPARE(obj.value(QStringLiteral("code")).toString(), module.functionCode(code));
         QVERIFY(!payloadOf(obj).isEmpty());
@@ -424,10 +387,32 @@ private slots:
         const QString wifi = QStringLiteral("<?xml version=\"1.0\"?><redes><rede><ssid>Loja</ssid><sinal>80</sinal>"
                                             "<seg>WPA2</seg></rede></redes>");
         QStringList mfe = sat.split(QLatin1Char('|'));
-        mfe << "1" << "35" << "3" << "1" << "ETHERNET" << config << "" << "" << "" << "VIVO" << "4G"
-            << "8955" << "7240" << "" << "" << "00000000000000" << "20190315143000" << "00:1A:2B:3C:4D:5E"
-            << "00:1A:2B:3C:4D:5F" << "356938035643809" << "-3.73,-38.52" << "20190315143000" << "5"
-            << "-3.73,-38.52" << "00000000000000" << "50" << "8" << "-70" << wifi << "0";
+        mfe << "1"
+            << "35"
+            << "3"
+            << "1"
+            << "ETHERNET" << config << ""
+            << ""
+            << ""
+            << "VIVO"
+            << "4G"
+            << "8955"
+            << "7240"
+            << ""
+            << ""
+            << "00000000000000"
+            << "20190315143000"
+            << "00:1A:2B:3C:4D:5E"
+            << "00:1A:2B:3C:4D:5F"
+            << "356938035643809"
+            << "-3.73,-38.52"
+            << "20190315143000"
+            << "5"
+            << "-3.73,-38.52"
+            << "00000000000000"
+            << "50"
+            << "8"
+            << "-70" << wifi << "0";
         // 28 plain rows, 30 further fields: 26 plain, the configuration unfolds into 3 rows and
         // the Wi-Fi list into a header and 3 rows.
         QTest::newRow("MF-e, 58 fields") << int(FiscalCode::CONSULTA_STATUS_OP_MFE) << mfe.join(QLatin1Char('|'))
@@ -440,7 +425,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(int, rows);
         FiscalModule module;
-        m_setNextAnswer(qPrintable(module.functionCode(code)), answer.toUtf8().constData());
+        m_simulator.setNextAnswer(qPrintable(module.functionCode(code)), answer.toUtf8().constData());
         const QJsonArray display =
             QJsonDocument::fromJson(payloadOf(send(module, code, QStringLiteral("abc"))).toUtf8()).array();
         QCOMPARE(display.size(), rows);
@@ -458,7 +443,7 @@ private slots:
 
     void hangingCallHoldsUpNothingElse()
     {
-        m_setNextDelay("BloquearSAT", 3000);
+        m_simulator.setNextDelay("BloquearSAT", 3000);
         FiscalModule slow;
         Recorder slowRecorder(&slow);
         slow.sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
@@ -509,7 +494,7 @@ private slots:
 
     void closingThePageWhileACallRunsIsSafe()
     {
-        m_setNextDelay("ConsultarSAT", 500);
+        m_simulator.setNextDelay("ConsultarSAT", 500);
         auto* module = new FiscalModule;
         module->sendMessage(FiscalCode::CONSULTAR_SAT, QString());
         QTest::qWait(50);
@@ -586,7 +571,7 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, delivered);
-        m_setNextAnswer("TesteFimAFim", answer.toUtf8().constData());
+        m_simulator.setNextAnswer("TesteFimAFim", answer.toUtf8().constData());
         FiscalModule module;
         QCOMPARE(payloadOf(send(module, FiscalCode::TESTE_FIM_A_FIM, QStringLiteral("abc"))), delivered);
     }

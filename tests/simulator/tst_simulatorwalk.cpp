@@ -6,6 +6,7 @@
 #include "lanconfig.h"
 #include "log.h"
 #include "networkconfig.h"
+#include "orvotest.h"
 #include "register.h"
 #include "wificonfig.h"
 
@@ -62,15 +63,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
-        Log* log = Log::instance();
-        log->createDatabase(QStringLiteral("zev_db.db"));
-        log->createTableMsgLog();
-        log->createTableTransaction();
-        log->createTableExtrairLogs();
-        log->startThread();
+        OrvoTest::isolate(m_dir.path());
+        OrvoTest::startLog();
         FiscalModule control;
         control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
     }

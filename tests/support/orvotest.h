@@ -1,0 +1,107 @@
+#ifndef ORVOTEST_H
+#define ORVOTEST_H
+
+// What the module-control tests and benchmarks share: a sandbox for settings and data, the
+// program log on a temporary database, one request waited for, and the substitute driver's
+// test hooks.
+
+#include "fiscalmodule.h"
+#include "log.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QString>
+
+namespace OrvoTest {
+
+// Data, settings and the substitute module's state all go below `root`.
+inline void isolate(const QString& root)
+{
+    qputenv("XDG_DATA_HOME", QString(root + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("ORVO_SIM_STATE_DIR", QString(root + QStringLiteral("/simulator")).toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + QStringLiteral("/config"));
+}
+
+// The program log as start-up brings it up, on the database of the isolated data folder.
+inline void startLog()
+{
+    Log* log = Log::instance();
+    log->createDatabase(QStringLiteral("zev_db.db"));
+    log->createTableMsgLog();
+    log->createTableTransaction();
+    log->createTableExtrairLogs();
+    log->startThread();
+}
+
+// Sends one request and waits for its answer; empty when none came in time.
+inline QJsonObject send(FiscalModule& module, int code, const QString& data, int timeoutMs = 15000)
+{
+    QSignalSpy spy(&module, &FiscalModule::received);
+    module.sendMessage(code, data);
+    if (!spy.wait(timeoutMs))
+        return QJsonObject();
+    return spy.takeFirst().at(0).toJsonObject();
+}
+
+inline QString payloadOf(const QJsonObject& obj)
+{
+    return obj.value(QStringLiteral("payload")).toString();
+}
+
+// The substitute driver, with the hooks it exports for tests.
+class Simulator
+{
+public:
+    bool load()
+    {
+        m_library.setFileName(QStringLiteral(ORVO_SIMULATOR_PATH));
+        if (!m_library.load())
+            return false;
+        m_setNextAnswer = reinterpret_cast<void (*)(const char*, const char*)>(resolve("OrvoSimSetNextAnswer"));
+        m_setNextNull = reinterpret_cast<void (*)(const char*)>(resolve("OrvoSimSetNextNull"));
+        m_setNextDelay = reinterpret_cast<void (*)(const char*, int)>(resolve("OrvoSimSetNextDelay"));
+        m_lastCall = reinterpret_cast<int (*)(char*, int)>(resolve("OrvoSimLastCall"));
+        m_reset = reinterpret_cast<void (*)()>(resolve("OrvoSimReset"));
+        m_factoryReset = reinterpret_cast<void (*)()>(resolve("OrvoSimFactoryReset"));
+        return m_setNextAnswer && m_setNextNull && m_setNextDelay && m_lastCall && m_reset && m_factoryReset;
+    }
+
+    QString errorString() const { return m_library.errorString(); }
+
+    void setNextAnswer(const QString& function, const QByteArray& answer)
+    {
+        m_setNextAnswer(function.toLatin1().constData(), answer.constData());
+    }
+    void setNextNull(const QString& function) { m_setNextNull(function.toLatin1().constData()); }
+    void setNextDelay(const QString& function, int ms) { m_setNextDelay(function.toLatin1().constData(), ms); }
+    void reset() { m_reset(); }
+    void factoryReset() { m_factoryReset(); }
+
+    // The last call that reached the driver, "Function|arg|...".
+    QString lastCall()
+    {
+        QByteArray buffer(m_lastCall(nullptr, 0) + 1, '\0');
+        m_lastCall(buffer.data(), buffer.size());
+        return QString::fromUtf8(buffer.constData());
+    }
+
+private:
+    QFunctionPointer resolve(const char* name) { return m_library.resolve(name); }
+
+    QLibrary m_library;
+    void (*m_setNextAnswer)(const char*, const char*) = nullptr;
+    void (*m_setNextNull)(const char*) = nullptr;
+    void (*m_setNextDelay)(const char*, int) = nullptr;
+    int (*m_lastCall)(char*, int) = nullptr;
+    void (*m_reset)() = nullptr;
+    void (*m_factoryReset)() = nullptr;
+};
+
+} // namespace OrvoTest
+
+#endif // ORVOTEST_H
