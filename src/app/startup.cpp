@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
 #include "instanceguard.h"
@@ -129,6 +130,9 @@ int runApplication(int argc, char** argv)
 
     const int status = app->exec();
     engine.reset();
+    // A driver call still answering gets a moment to finish and have its record written; one
+    // that hangs is left behind rather than keeping the program from closing.
+    FiscalModule::pool()->waitForDone(2000);
     databaseShutdown.now();
     guard.reset();
     app.reset();

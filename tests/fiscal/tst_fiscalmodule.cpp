@@ -83,6 +83,13 @@ private slots:
         control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
     }
 
+    void cleanupTestCase()
+    {
+        // Requests still on the pool write their records before the log closes.
+        QVERIFY(FiscalModule::pool()->waitForDone(20000));
+        Log::instance()->shutdown();
+    }
+
     void init()
     {
         m_simulator.factoryReset(); // every test meets a new module

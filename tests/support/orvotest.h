@@ -23,7 +23,8 @@ inline void isolate(const QString& root)
 {
     qputenv("XDG_DATA_HOME", QString(root + QStringLiteral("/data")).toLocal8Bit());
     qputenv("ORVO_SIM_STATE_DIR", QString(root + QStringLiteral("/simulator")).toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
+    // No QStandardPaths test mode: it would move the data folder into the home folder's .qttest,
+    // shared by every test run, instead of this sandbox.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + QStringLiteral("/config"));
 }
 
