@@ -20,6 +20,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QSettings>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
