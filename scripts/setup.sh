@@ -34,14 +34,14 @@ fi
 # Icon fonts and their metadata, from the npm registry: build inputs, never committed.
 deps="$root/.deps"
 fetch() { # package@version folder check-file
-    local spec=$1 dir=$2 check=$3
+    local package=$1 dir=$2 check=$3
     [ -f "$deps/$dir/$check" ] && return 0
     local tmp; tmp="$(mktemp -d)"
-    (cd "$tmp" && npm pack --silent "$spec" >/dev/null)
+    (cd "$tmp" && npm pack --silent "$package" >/dev/null)
     mkdir -p "$deps/$dir"
     tar -xzf "$tmp"/*.tgz -C "$deps/$dir" --strip-components=1
     rm -rf "$tmp"
-    [ -f "$deps/$dir/$check" ] || { echo "setup: $spec lacks $check" >&2; exit 1; }
+    [ -f "$deps/$dir/$check" ] || { echo "setup: $package lacks $check" >&2; exit 1; }
 }
 fetch @fortawesome/fontawesome-free@5.15.4 fontawesome-free webfonts/fa-solid-900.ttf
 fetch font-awesome@4.7.0 font-awesome fonts/fontawesome-webfont.ttf
