@@ -4,6 +4,7 @@
 #include "fiscalcode.h"
 #include "fiscalrequestrelay.h"
 #include "log.h"
+#include "networkconfig.h"
 #include "register.h"
 #include "statusrender.h"
 
@@ -12,12 +13,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <exception>
+#include <memory>
 
 namespace {
 // The record names the request's origin the way the log has always shown it.
@@ -167,7 +173,31 @@ QString FiscalModule::maskedPayload(int funcCode, const QString& payload)
     for (int index : qAsConst(secret))
         if (index < fields.size() && !fields.at(index).isEmpty())
             fields[index] = kMask;
+    // The network documents carry the proxy, Wi-Fi and cellular passwords.
+    if (funcCode == FiscalCode::CONFIG_REDE || funcCode == FiscalCode::CONFIG_REDE_MFE)
+        for (int index = 2; index < fields.size(); ++index)
+            fields[index] = NetworkConfig::maskSecrets(fields.at(index));
     return fields.join(QLatin1Char('|'));
+}
+
+QString FiscalModule::maskedStatusRows(const QString& rows)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(rows.toUtf8());
+    if (!document.isArray())
+        return rows;
+    static const QStringList secretRows = {QStringLiteral("Senha da "),
+                                           QStringLiteral("Codigo de acesso ao roteador da "),
+                                           QStringLiteral("proxy_senha da ")};
+    QJsonArray masked;
+    for (const QJsonValue& value : document.array()) {
+        QJsonObject row = value.toObject();
+        const QString name = row.value(QStringLiteral("name")).toString().trimmed();
+        for (const QString& prefix : secretRows)
+            if (name.startsWith(prefix) && !row.value(QStringLiteral("value")).toString().isEmpty())
+                row.insert(QStringLiteral("value"), kMask);
+        masked.append(row);
+    }
+    return QString::fromUtf8(QJsonDocument(masked).toJson(QJsonDocument::Indented));
 }
 
 void FiscalModule::sendMessage(const int& funcCode, const QString& data)
@@ -188,14 +218,25 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
     relay->moveToThread(nullptr);
 
     const QString serial = m_serialNumber;
+    const quint64 request = ++m_lastRequest;
     auto* watcher = new QFutureWatcher<FiscalResult>(this);
     connect(watcher, &QFutureWatcher<FiscalResult>::finished, this, &FiscalModule::onResultModule,
             Qt::QueuedConnection);
-    watcher->setFuture(QtConcurrent::run(pool(), [code, data, functionName, serial, handler, relay]() {
+    watcher->setFuture(QtConcurrent::run(pool(), [code, data, functionName, serial, handler, relay, request]() {
+        const std::unique_ptr<FiscalRequestRelay> owned(relay);
         FiscalResult result;
         result.code = functionName;
-        result.payload = executeFunction(code, data, functionName, serial, handler, relay);
-        delete relay;
+        result.request = request;
+        // Nothing thrown on a worker may reach the GUI thread, where it would end the program.
+        try {
+            result.payload = executeFunction(code, data, functionName, serial, handler, relay);
+        } catch (const std::exception& e) {
+            qCritical().noquote() << Q_FUNC_INFO << functionName << "failed:" << e.what();
+            result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
+        } catch (...) {
+            qCritical().noquote() << Q_FUNC_INFO << functionName << "failed";
+            result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
+        }
         return result;
     }));
 }
@@ -215,6 +256,11 @@ void FiscalModule::onResultModule()
         return;
     const FiscalResult result = watcher->result();
     watcher->deleteLater();
+    // A later request on this page supersedes this one: its answer is the one the page waits for.
+    if (result.request != m_lastRequest) {
+        qDebug().noquote() << Q_FUNC_INFO << result.code << "superseded, not delivered";
+        return;
+    }
 
     QJsonObject obj;
     obj.insert(QStringLiteral("code"), result.code);
@@ -259,8 +305,10 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
         return answer;
     }
 
-    Log::instance()->addTransaction(0, kExecuteFunction, functionName, answer.split(QLatin1Char('|')).value(0), answer,
-                                    answer.size());
+    const bool status = funcCode == FiscalCode::CONSULTA_STATUS_OP || funcCode == FiscalCode::CONSULTA_STATUS_OP_MFE;
+    const QString recorded = status ? maskedStatusRows(answer) : answer;
+    Log::instance()->addTransaction(0, kExecuteFunction, functionName, answer.split(QLatin1Char('|')).value(0),
+                                    recorded, recorded.size());
     return answer;
 }
 
@@ -414,7 +462,7 @@ void FiscalModule::toConsultStatusOpMFE(QString payload, QString& result)
     const Fields f(payload);
     const QString answer = callDriver(
         [&f](DriverSat& d) { return d.funcConsultarStatusOperacionalMFE(f.number(0), f.utf8(1).constData()); });
-    qDebug().noquote() << Q_FUNC_INFO << answer;
+    qDebug().noquote() << Q_FUNC_INFO << NetworkConfig::maskSecrets(answer);
     result = statusToJson(answer);
 }
 

@@ -16,6 +16,7 @@ struct FiscalResult
 {
     QString code;
     QString payload;
+    quint64 request = 0;
 };
 Q_DECLARE_METATYPE(FiscalResult)
 
@@ -63,8 +64,11 @@ public:
     static void toUpdateSoftware(QString payload, QString& result);
     static void toChangeActivationCode(QString payload, QString& result);
 
-    // The full payload with every activation code replaced, fit for the log and the database.
+    // The full payload with every activation code and network password replaced, fit for the log
+    // and the database.
     static QString maskedPayload(int funcCode, const QString& payload);
+    // Status display rows with the network passwords replaced.
+    static QString maskedStatusRows(const QString& rows);
 
 signals:
     void serialNumberChanged(QString serialNumber);
@@ -93,6 +97,7 @@ private:
                                   FiscalRequestRelay* relay);
 
     QHash<int, Handler> m_handlers;
+    quint64 m_lastRequest = 0;
     QString m_newActivationCode;
     QString m_serialNumber;
 };

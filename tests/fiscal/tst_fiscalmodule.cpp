@@ -456,47 +456,61 @@ private slots:
         slow.sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
         QTest::qWait(100);
 
-        FiscalModule fast;
-        QSignalSpy received(&fast, &FiscalModule::received);
-        for (int i = 0; i < 4; ++i)
-            fast.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
-        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 4, 2500);
+        FiscalModule fast[4];
+        int received = 0;
+        for (FiscalModule& module : fast) {
+            connect(&module, &FiscalModule::received, this, [&received] { ++received; });
+            module.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(received, 4, 2500);
         QVERIFY(!slowRecorder.events.contains(QStringLiteral("received")));
         QTRY_VERIFY_WITH_TIMEOUT(slowRecorder.events.contains(QStringLiteral("received")), 10000);
     }
 
-    // Overlapping requests from several instances: each answer arrives with its own function name
-    // and every request has its own session number.
-    void overlappingRequestsKeepTheirOwnCode()
+    // Many requests at once from many pages: every answer arrives with its own function name and
+    // every request has its own session number.
+    void concurrentRequestsKeepTheirOwnCode()
     {
-        const int instances = 4;
-        const int perInstance = 50;
+        const int count = 200;
         std::vector<std::unique_ptr<FiscalModule>> modules;
         std::vector<std::unique_ptr<Recorder>> recorders;
-        for (int m = 0; m < instances; ++m) {
+        for (int i = 0; i < count; ++i) {
             modules.push_back(std::make_unique<FiscalModule>());
             recorders.push_back(std::make_unique<Recorder>(modules.back().get()));
         }
-        for (int i = 0; i < perInstance; ++i)
-            for (int m = 0; m < instances; ++m)
-                modules[m]->sendMessage((i + m) % 2 ? FiscalCode::CONSULTAR_SAT : FiscalCode::BLOQUEAR_SAT,
-                                        QStringLiteral("abc"));
+        for (int i = 0; i < count; ++i)
+            modules[i]->sendMessage(i % 2 ? FiscalCode::CONSULTAR_SAT : FiscalCode::BLOQUEAR_SAT,
+                                    QStringLiteral("abc"));
         QSet<QString> sessions;
-        for (int m = 0; m < instances; ++m) {
-            QTRY_COMPARE_WITH_TIMEOUT(recorders[m]->results.size(), perInstance, 30000);
-            for (const QJsonObject& obj : qAsConst(recorders[m]->results)) {
-                const QString payload = payloadOf(obj);
-                const QString code = obj.value(QStringLiteral("code")).toString();
-                // Each answer is of its own function's family (the new module refuses the block).
-                if (code == QLatin1String("ConsultarSAT"))
-                    QVERIFY2(payload.contains(QStringLiteral("|08000|")), qPrintable(payload));
-                else
-                    QVERIFY2(payload.section(QLatin1Char('|'), 1, 1).startsWith(QStringLiteral("16")),
-                             qPrintable(payload));
-                sessions.insert(payload.section(QLatin1Char('|'), 0, 0));
-            }
+        for (int i = 0; i < count; ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(recorders[i]->results.size(), 1, 30000);
+            const QJsonObject obj = recorders[i]->results.first();
+            const QString payload = payloadOf(obj);
+            const QString code = obj.value(QStringLiteral("code")).toString();
+            QCOMPARE(code, i % 2 ? QStringLiteral("ConsultarSAT") : QStringLiteral("BloquearSAT"));
+            // A new module refuses the block (16xxx) but always answers in its own family.
+            QVERIFY2(payload.section(QLatin1Char('|'), 1, 1).startsWith(i % 2 ? QStringLiteral("08")
+                                                                              : QStringLiteral("16")),
+                     qPrintable(payload));
+            sessions.insert(payload.section(QLatin1Char('|'), 0, 0));
         }
-        QCOMPARE(sessions.size(), instances * perInstance);
+        QCOMPARE(sessions.size(), count);
+    }
+
+    // A second request on the same page supersedes the first: the first still runs to its end
+    // (its progress signals arrive), but only the second answer is delivered.
+    void supersededAnswerIsNotDelivered()
+    {
+        m_simulator.setNextDelay("BloquearSAT", 400);
+        FiscalModule module;
+        Recorder recorder(&module);
+        module.sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
+        QTest::qWait(50);
+        module.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.count(QStringLiteral("requestRx(true)")), 2, 10000);
+        QTest::qWait(100);
+        QCOMPARE(recorder.results.size(), 1);
+        QCOMPARE(recorder.results.first().value(QStringLiteral("code")).toString(), QStringLiteral("ConsultarSAT"));
     }
 
     void closingThePageWhileACallRunsIsSafe()
@@ -509,12 +523,31 @@ private slots:
         QTest::qWait(800); // the worker finishes and emits into the void
     }
 
-    void activationCodesNeverStoredInClear()
+    void secretsNeverStoredInClear()
     {
         FiscalModule module;
         send(module, FiscalCode::TROCA_COD_ATIVACAO, QStringLiteral("segredoAtual|1|segredoNovo|segredoNovo"));
         send(module, FiscalCode::ATIVAR_SAT, QStringLiteral("1|segredoAtivacao|12345678000195|35"));
+        send(module, FiscalCode::CONFIG_REDE,
+             QStringLiteral("segredoCodigo|<?xml version=\"1.0\"?><config><tipoInter>ETHE</tipoInter>"
+                            "<proxy_user>u</proxy_user><proxy_senha>segredoProxy</proxy_senha></config>"));
+        send(module, FiscalCode::CONFIG_REDE_MFE,
+             QStringLiteral("segredoCodigo|<config><senha>segredoCelular</senha></config>|"
+                            "<config><codigo>segredoWifi</codigo></config>|"));
+        QStringList status;
+        for (int i = 0; i < 33; ++i)
+            status << QStringLiteral("0");
+        status << QStringLiteral("<?xml version=\"1.0\"?><config><tipoInter>WLAN</tipoInter>"
+                                 "<codigo>segredoRede</codigo><senha>segredoSenha</senha></config>");
+        m_simulator.setNextAnswer("ConsultarStatusOperacionalMFE", status.join(QLatin1Char('|')).toUtf8());
+        const QString shown = payloadOf(send(module, FiscalCode::CONSULTA_STATUS_OP_MFE, QStringLiteral("segredo")));
+        // The technician still sees the module's own answer.
+        QVERIFY(shown.contains(QStringLiteral("segredoRede")));
+
         Log::instance()->flush();
+        const QJsonArray messages = Log::instance()->getResultTable(
+            QStringLiteral("SELECT msg FROM MessageTable WHERE msg LIKE '%segredo%'"));
+        QVERIFY2(messages.isEmpty(), QJsonDocument(messages).toJson().constData());
         const QJsonArray rows = Log::instance()->getResultTable(QStringLiteral("SELECT * FROM TransactionTable"));
         QVERIFY(!rows.isEmpty());
         bool sawChange = false;
