@@ -16,6 +16,7 @@ Pane {
     property string g_ufName: "?"
     property string g_clock: "? ?"
     property alias consultModule: timerConsultModule
+    property bool consulting: false
 
     readonly property color light: Material.color(Material.Grey, Material.Shade50)
     // The Material palette has no accent shades for Grey (A700 comes back black, invisible on the
@@ -30,6 +31,11 @@ Pane {
         running: false
         onTriggered: {
             console.log("[HeaderBAR]", FiscalCode.CONSULTAR_SAT)
+            // A driver that hangs keeps its call; asking again on every activation would pile up
+            // calls that all hang.
+            if (toolbar.consulting)
+                return
+            toolbar.consulting = true
             control.setDll(g_settings.dllPath)
             control.sendMessage(FiscalCode.CONSULTAR_SAT, "")
         }
@@ -38,6 +44,7 @@ Pane {
     FiscalModule {
         id: control
         onReceived: {
+            toolbar.consulting = false
             var payload = obj.payload
             var sat = payload.indexOf("SAT")
             var mfe = payload.indexOf("MFE")

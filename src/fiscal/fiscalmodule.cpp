@@ -101,7 +101,7 @@ QThreadPool* FiscalModule::pool()
     // and a driver call that hangs must not keep the program from closing.
     static QThreadPool* const instance = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(qMax(16, QThread::idealThreadCount() * 4));
+        p->setMaxThreadCount(qMax(32, QThread::idealThreadCount() * 8));
         return p;
     }();
     return instance;

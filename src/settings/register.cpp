@@ -84,6 +84,17 @@ void Register::encryptValue(const QString& value, QString& encrypted, int key)
     encrypted = crypto.encryptToString(value);
 }
 
+bool Register::decryptValue(const QString& encrypted, QString& plain, int key)
+{
+    SimpleCrypt crypto(static_cast<quint64>(static_cast<qint64>(key)));
+    crypto.setIntegrityProtectionMode(SimpleCrypt::ProtectionHash);
+    const QString decrypted = crypto.decryptToString(encrypted);
+    if (crypto.lastError() != SimpleCrypt::ErrorNoError)
+        return false;
+    plain = decrypted;
+    return true;
+}
+
 QString Register::maskSecret(const QString& secret)
 {
     return secret.isEmpty() ? QString() : QStringLiteral("********");

@@ -40,6 +40,9 @@ public:
     static bool readIntegratorFlag();
 
     static void encryptValue(const QString& value, QString& encrypted, int key);
+    // The counterpart of encryptValue; false (and `plain` untouched) when `encrypted` is not a
+    // cipher text of that key.
+    static bool decryptValue(const QString& encrypted, QString& plain, int key);
 
     // What a debug line may show of a secret: whether there is one, never its text.
     static QString maskSecret(const QString& secret);

@@ -256,7 +256,11 @@ void Settings::loadFromDb()
 
     const QJsonObject row = rows.first().toObject();
     const auto text = [&row](const char* column) { return row.value(QLatin1String(column)).toString(); };
-    setActivateCode(text("activatecode"));
+    // The module history keeps the code enciphered like the settings store does; a row written
+    // in clear is taken as it is.
+    QString code = text("activatecode");
+    Register::decryptValue(code, code, static_cast<int>(Register::kSettingsKey));
+    setActivateCode(code);
     setCnpj(text("cnpjcompany"));
     setCnpjSH(text("cnpjswhouse"));
     setCnpjSignature(text("signature"));
@@ -283,8 +287,11 @@ void Settings::save()
     Register::saveDllPath(m_dllPath);
     Register::saveIntegratorFlag(m_integrator);
 
-    // The module table's writer refuses a row without a serial number.
-    emit ModulesTable::instance()->module(m_serialNumber, m_manufactorer, m_activateCode, m_cnpj, m_cnpjSH,
+    // The module table's writer refuses a row without a serial number. The activation code goes
+    // in enciphered: the database is no place for it in clear.
+    QString storedCode;
+    Register::encryptValue(m_activateCode, storedCode, static_cast<int>(Register::kSettingsKey));
+    emit ModulesTable::instance()->module(m_serialNumber, m_manufactorer, storedCode, m_cnpj, m_cnpjSH,
                                           m_certificateType, m_ufName, m_cnpjSignature, m_logDllPath, m_dllPath);
 }
 

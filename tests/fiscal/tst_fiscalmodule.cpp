@@ -489,9 +489,9 @@ private slots:
             const QString code = obj.value(QStringLiteral("code")).toString();
             QCOMPARE(code, i % 2 ? QStringLiteral("ConsultarSAT") : QStringLiteral("BloquearSAT"));
             // A new module refuses the block (16xxx) but always answers in its own family.
-            QVERIFY2(payload.section(QLatin1Char('|'), 1, 1).startsWith(i % 2 ? QStringLiteral("08")
-                                                                              : QStringLiteral("16")),
-                     qPrintable(payload));
+            QVERIFY2(
+                payload.section(QLatin1Char('|'), 1, 1).startsWith(i % 2 ? QStringLiteral("08") : QStringLiteral("16")),
+                qPrintable(payload));
             sessions.insert(payload.section(QLatin1Char('|'), 0, 0));
         }
         QCOMPARE(sessions.size(), count);
@@ -545,8 +545,8 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("segredoRede")));
 
         Log::instance()->flush();
-        const QJsonArray messages = Log::instance()->getResultTable(
-            QStringLiteral("SELECT msg FROM MessageTable WHERE msg LIKE '%segredo%'"));
+        const QJsonArray messages =
+            Log::instance()->getResultTable(QStringLiteral("SELECT msg FROM MessageTable WHERE msg LIKE '%segredo%'"));
         QVERIFY2(messages.isEmpty(), QJsonDocument(messages).toJson().constData());
         const QJsonArray rows = Log::instance()->getResultTable(QStringLiteral("SELECT * FROM TransactionTable"));
         QVERIFY(!rows.isEmpty());

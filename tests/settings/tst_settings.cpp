@@ -69,6 +69,7 @@ private slots:
     void saveStoresRegistryAndModuleRow();
     void saveWithEmptySerialStoresNoRow();
     void loadFromDbUnknownOrEmptySerialChangesNothing();
+    void codeStoredInClearByAnOlderRowStillLoads();
     void hostileSerialIsLookedUpLiterally_data();
     void hostileSerialIsLookedUpLiterally();
     void currentModuleIsNewestAfterRingWraps();
@@ -280,6 +281,13 @@ void TestSettings::saveStoresRegistryAndModuleRow()
     QCOMPARE(Register::readUfFed(), kSp);
     QCOMPARE(Register::readIntegratorFlag(), true);
     QCOMPARE(moduleRows(), 1);
+    {
+        // The module history holds the activation code enciphered, never in clear.
+        QSqlQuery query = writer();
+        QVERIFY(query.exec(QStringLiteral("SELECT activatecode FROM ModuleTable")) && query.next());
+        QVERIFY(!query.value(0).toString().isEmpty());
+        QVERIFY(!query.value(0).toString().contains(QStringLiteral("12345678")));
+    }
 
     // The next run reads back what this one stored; the module table lists the serial.
     Settings next;
@@ -338,6 +346,17 @@ void TestSettings::loadFromDbUnknownOrEmptySerialChangesNothing()
         QCOMPARE(settings.serialNumber(), serial);
         QCOMPARE(settings.dllPath(), QStringLiteral("/edited"));
     }
+}
+
+void TestSettings::codeStoredInClearByAnOlderRowStillLoads()
+{
+    QSqlQuery insert = writer();
+    QVERIFY(insert.exec(QStringLiteral("INSERT INTO ModuleTable (serialnumber, activatecode) "
+                                       "VALUES ('900000777', 'Antigo-123')")));
+    Settings settings;
+    settings.setSerialNumber(QStringLiteral("900000777"));
+    settings.loadFromDb();
+    QCOMPARE(settings.activateCode(), QStringLiteral("Antigo-123"));
 }
 
 void TestSettings::hostileSerialIsLookedUpLiterally_data()
