@@ -62,6 +62,7 @@ private:
     std::vector<std::array<QString, 5>> m_rows;
 };
 
+// Argument 1: sorted by date, as the log viewer shows it; 0: unsorted.
 void BM_FilterStringChange(benchmark::State& state)
 {
     LogRows rows;
@@ -70,8 +71,10 @@ void BM_FilterStringChange(benchmark::State& state)
     proxy.componentComplete();
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy.setFilterSyntax(SortFilterProxyModel::Wildcard);
-    proxy.setSortRole("datetime");
-    proxy.setSortOrder(Qt::AscendingOrder);
+    if (state.range(0)) {
+        proxy.setSortRole("datetime");
+        proxy.setSortOrder(Qt::AscendingOrder);
+    }
     const QStringList keywords = {QStringLiteral("erro*"), QStringLiteral("06001"), QStringLiteral("sessão 1234*"),
                                   QStringLiteral("rede"), QStringLiteral("")};
     int k = 0;
@@ -96,25 +99,7 @@ void BM_SortRoleChange(benchmark::State& state)
     }
 }
 
-void BM_FilterStringChangeUnsorted(benchmark::State& state)
-{
-    LogRows rows;
-    SortFilterProxyModel proxy;
-    proxy.setSource(&rows);
-    proxy.componentComplete();
-    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy.setFilterSyntax(SortFilterProxyModel::Wildcard);
-    const QStringList keywords = {QStringLiteral("erro*"), QStringLiteral("06001"), QStringLiteral("sessão 1234*"),
-                                  QStringLiteral("rede"), QStringLiteral("")};
-    int k = 0;
-    for (auto _ : state) {
-        proxy.setFilterString(keywords.at(k++ % keywords.size()));
-        benchmark::DoNotOptimize(proxy.count());
-    }
-}
-
-BENCHMARK(BM_FilterStringChange)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FilterStringChangeUnsorted)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterStringChange)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SortRoleChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
