@@ -1,0 +1,72 @@
+#include "simhooks.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+SimHooks::SimHooks(const QString& root, QObject* parent) : QObject(parent), m_root(root)
+{
+    m_loaded = m_sim.load();
+    if (!m_loaded)
+        qWarning() << "substitute driver not loaded:" << m_sim.errorString();
+}
+
+QString SimHooks::path() const
+{
+    return QStringLiteral(ORVO_SIMULATOR_PATH);
+}
+
+QString SimHooks::lastCall()
+{
+    return m_loaded ? m_sim.lastCall() : QString();
+}
+
+void SimHooks::setNextAnswer(const QString& function, const QString& answer)
+{
+    if (m_loaded)
+        m_sim.setNextAnswer(function, answer.toUtf8());
+}
+
+void SimHooks::setNextNull(const QString& function)
+{
+    if (m_loaded)
+        m_sim.setNextNull(function);
+}
+
+void SimHooks::setNextDelay(const QString& function, int ms)
+{
+    if (m_loaded)
+        m_sim.setNextDelay(function, ms);
+}
+
+void SimHooks::reset()
+{
+    if (m_loaded)
+        m_sim.reset();
+}
+
+void SimHooks::factoryReset()
+{
+    if (m_loaded)
+        m_sim.factoryReset();
+}
+
+QVariant SimHooks::storedValue(const QString& application, const QString& key) const
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"), application);
+    return settings.value(key);
+}
+
+QString SimHooks::readTextFile(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool SimHooks::fileExists(const QString& path) const
+{
+    return QFileInfo::exists(path);
+}

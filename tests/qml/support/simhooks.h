@@ -1,0 +1,46 @@
+#ifndef SIMHOOKS_H
+#define SIMHOOKS_H
+
+#include "orvotest.h"
+
+#include <QObject>
+#include <QVariant>
+
+// The substitute driver's test hooks and the sandbox, as the QML tests see them (context object
+// `OrvoSim`): what the driver was last called with, the next answer of a function, and the
+// stored settings to compare with what a page shows.
+class SimHooks : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path CONSTANT)
+    Q_PROPERTY(QString root READ root CONSTANT)
+
+public:
+    SimHooks(const QString& root, QObject* parent = nullptr);
+
+    QString path() const;
+    QString root() const { return m_root; }
+
+    // The last call that reached the driver, "Function|arg|...".
+    Q_INVOKABLE QString lastCall();
+    Q_INVOKABLE void setNextAnswer(const QString& function, const QString& answer);
+    Q_INVOKABLE void setNextNull(const QString& function);
+    Q_INVOKABLE void setNextDelay(const QString& function, int ms);
+    // Clears the hooks above, keeps the module.
+    Q_INVOKABLE void reset();
+    // A new, not activated module.
+    Q_INVOKABLE void factoryReset();
+
+    // A value as stored in the settings of organization "NB-ORBITAL", `application` ("zev" or
+    // "Ativador Orvo"); `key` may hold a group ("GROUP/KEY").
+    Q_INVOKABLE QVariant storedValue(const QString& application, const QString& key) const;
+    Q_INVOKABLE QString readTextFile(const QString& path) const;
+    Q_INVOKABLE bool fileExists(const QString& path) const;
+
+private:
+    QString m_root;
+    OrvoTest::Simulator m_sim;
+    bool m_loaded = false;
+};
+
+#endif // SIMHOOKS_H
