@@ -5,19 +5,27 @@ import QtQuick.Layouts 1.12
 import Qt.labs.platform 1.1
 import Qt.labs.settings 1.0
 import Orvo.FiscalCode 1.0
+import Orvo.Ui 1.0
 import "pages"
 
 ApplicationWindow {
     id: window
-    visible: true
+    objectName: "mainWindow"
+    // Shown as soon as the stored geometry has been fitted to a screen.
+    visible: false
     width: Screen.width
     height: Screen.height
 
     Settings {
+        id: geometry
         property alias x: window.x
         property alias y: window.y
         property alias width: window.width
         property alias height: window.height
+    }
+
+    WindowPlacement {
+        id: placement
     }
 
     header: HeaderBar {
@@ -39,12 +47,17 @@ ApplicationWindow {
         anchors.fill: parent
         currentIndex: tabBar.currentIndex
         FiscalFunctions {
+            id: fiscalFunctions
         }
         LogViewPage {
         }
     }
 
-    Component.onCompleted: requestActivate()
+    Component.onCompleted: {
+        placement.fit(window)
+        visible = true
+        requestActivate()
+    }
 
     onActiveChanged: {
         if (active) {

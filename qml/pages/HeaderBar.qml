@@ -7,6 +7,7 @@ import Orvo.FiscalCode 1.0
 import Orvo.FiscalModule 1.0
 import NtpTest 1.0
 import ServerTest 1.0
+import Orvo.Ui 1.0
 
 Pane {
     id: toolbar
@@ -26,6 +27,7 @@ Pane {
 
     Timer {
         id: timerConsultModule
+        objectName: "timerConsultModule"
         interval: 1000
         repeat: false
         running: false
@@ -43,6 +45,7 @@ Pane {
 
     FiscalModule {
         id: control
+        objectName: "headerControl"
         onReceived: {
             toolbar.consulting = false
             var payload = obj.payload
@@ -119,6 +122,168 @@ Pane {
         ToolTip.text: tip
     }
 
+    // Every opening builds its dialog afresh, so nothing a closed one showed comes back.
+    function reload(loader) {
+        loader.active = false
+        loader.active = true
+        return loader.item
+    }
+
+    function startDialogNetworkConfig() {
+        reload(loaderNetworkConfig).open()
+    }
+
+    function startDialogSetting() {
+        reload(loaderSetting).open()
+        g_settings.loadFromRegister()
+    }
+
+    function startDialogAbout() {
+        reload(loaderAbout).open()
+    }
+
+    Loader {
+        id: loaderNetworkConfig
+        active: false
+        sourceComponent: cmpDialogNetworkConfig
+    }
+
+    Component {
+        id: cmpDialogNetworkConfig
+        Dialog {
+            objectName: "networkDialog"
+            parent: Overlay.overlay
+            modal: true
+            clip: true
+            focus: true
+            closePolicy: Popup.NoAutoClose
+            standardButtons: Dialog.Save | Dialog.Cancel
+            width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
+            height: Math.round(0.9 * Math.min(parent.width, parent.height))
+            x: Math.round((parent.width - width) / 2)
+            y: Math.round(0.01 * parent.height)
+            onAccepted: g_network.saveData()
+            onRejected: console.log("Cancel clicked")
+            NetworkConfigPage {
+                anchors.fill: parent
+            }
+        }
+    }
+
+    Loader {
+        id: loaderSetting
+        active: false
+        sourceComponent: cmpDialogSetting
+    }
+
+    Component {
+        id: cmpDialogSetting
+        Dialog {
+            id: settingsDialog
+            objectName: "settingsDialog"
+            title: "Configurações do módulo"
+            parent: Overlay.overlay
+            modal: true
+            focus: true
+            clip: true
+            closePolicy: Popup.NoAutoClose
+            width: Math.min(parent.width, parent.height)
+            height: parent.height - 2 * y
+            x: Math.round((parent.width - width) / 2)
+            y: Math.round(parent.height / 20)
+            ModuleSettingsPage {
+                anchors.fill: parent
+            }
+        }
+    }
+
+    Loader {
+        id: loaderAbout
+        active: false
+        sourceComponent: cmpAboutDialog
+    }
+
+    Component {
+        id: cmpAboutDialog
+        Dialog {
+            id: aboutDialog
+            objectName: "aboutDialog"
+            title: "Sobre ZEV Orvo"
+            parent: Overlay.overlay
+            modal: true
+            focus: true
+            standardButtons: Dialog.Ok
+            width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
+            contentHeight: aboutColumn.implicitHeight
+            x: Math.round((parent.width - width) / 2)
+            y: Math.round(parent.height / 6)
+
+            AboutInfo {
+                id: aboutInfo
+            }
+
+            GridLayout {
+                id: aboutColumn
+                width: parent.width
+                columns: 2
+                rows: 3
+
+                Image {
+                    source: "../images/zev-logo.png"
+                    sourceSize.width: 150
+                    sourceSize.height: 150
+                    fillMode: Image.PreserveAspectFit
+                    Layout.rowSpan: 5
+                    Layout.alignment: Qt.AlignTop
+                }
+                Label {
+                    objectName: "aboutVersion"
+                    text: qsTr("ZEV Orvo ") + Qt.application.version
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    Layout.preferredWidth: aboutDialog.width * 0.7
+                    Layout.margins: 5
+                }
+                Label {
+                    objectName: "aboutQt"
+                    text: aboutInfo.basedOn
+                    wrapMode: Text.Wrap
+                    Layout.preferredWidth: aboutDialog.width * 0.7
+                    Layout.margins: 5
+                }
+                Label {
+                    id: build
+                    objectName: "aboutBuild"
+                    text: "Build " + g_settings.build
+                    wrapMode: Text.Wrap
+                    Layout.preferredWidth: aboutDialog.width * 0.7
+                    Layout.margins: 5
+                }
+                Label {
+                    objectName: "aboutLicence"
+                    Layout.columnSpan: 2
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: aboutDialog.width * 0.5
+                    Layout.fillWidth: true
+                    Layout.margins: 10
+                    horizontalAlignment: Text.AlignJustify
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.StyledText
+                    linkColor: Material.accent
+                    text: "O Ativador Orvo é fornecido como está, sem garantia de qualquer tipo, para uso do "
+                          + "técnico na instalação e manutenção de módulos fiscais SAT-CF-e e MF-e. É feito com o "
+                          + "<a href=\"https://www.qt.io/\">Qt</a>, usado sob a "
+                          + "<a href=\"https://www.gnu.org/licenses/lgpl-3.0.html\">GNU LGPL versão 3</a>, e "
+                          + "mostra ícones da fonte <a href=\"https://fontawesome.com/\">Font Awesome</a>, sob a "
+                          + "<a href=\"https://openfontlicense.org/\">SIL Open Font License 1.1</a>, e o texto na "
+                          + "fonte Open Sans, sob a <a href=\"https://www.apache.org/licenses/LICENSE-2.0\">"
+                          + "Licença Apache 2.0</a>."
+                    onLinkActivated: Qt.openUrlExternally(link)
+                }
+            }
+        }
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: 10
@@ -160,6 +325,7 @@ Pane {
 
         StatusButton {
             id: statusModule
+            objectName: "statusModule"
             glyph: FontAwesome.box
             caption: g_settings.serialNumber
             tip: "Comunicação com módulo fiscal"
@@ -167,6 +333,7 @@ Pane {
 
         StatusButton {
             id: sefazService
+            objectName: "sefazService"
             glyph: FontAwesome.cloud
             tip: "Comunicação com serviços web da sefaz na porta 443"
         }
@@ -178,20 +345,26 @@ Pane {
 
         GlyphButton {
             id: networkButton
+            objectName: "networkButton"
             glyph: FontAwesome.globe
             tip: "Configuração de Rede do módulo fiscal"
+            onClicked: toolbar.startDialogNetworkConfig()
         }
 
         GlyphButton {
             id: settingsButton
+            objectName: "settingsButton"
             glyph: FontAwesome.cog
             tip: "Configuração geral do módulo fiscal"
+            onClicked: toolbar.startDialogSetting()
         }
 
         GlyphButton {
             id: aboutButton
+            objectName: "aboutButton"
             glyph: FontAwesome.infoCircle
             tip: "Informações gerais do Ativador Orvo"
+            onClicked: toolbar.startDialogAbout()
         }
 
         GridLayout {
@@ -203,6 +376,7 @@ Pane {
 
             ToolButton {
                 id: ntpService
+                objectName: "ntpService"
                 property color color: toolbar.dark
                 Layout.rowSpan: 2
                 font.family: FontAwesome.fontFamilySolid

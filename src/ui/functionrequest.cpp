@@ -1,0 +1,145 @@
+#include "functionrequest.h"
+
+#include "fiscalcode.h"
+#include "lanconfig.h"
+#include "networkconfig.h"
+#include "settings.h"
+
+#include <QDebug>
+#include <QStringList>
+
+namespace {
+const QString kSatState = QStringLiteral("35");
+const QString kMfeState = QStringLiteral("23");
+
+QString joined(const QStringList& fields)
+{
+    return fields.join(QLatin1Char('|'));
+}
+} // namespace
+
+const QString FunctionRequest::kPlaceholderCode = QStringLiteral("73519246");
+
+FunctionRequest::FunctionRequest(QObject* parent) : QObject(parent) {}
+
+QObject* FunctionRequest::settings() const
+{
+    return m_settings;
+}
+
+QObject* FunctionRequest::network() const
+{
+    return m_network;
+}
+
+void FunctionRequest::setSettings(QObject* settings)
+{
+    auto* typed = qobject_cast<Settings*>(settings);
+    if (settings && !typed)
+        qDebug() << Q_FUNC_INFO << "not the module settings:" << settings;
+    if (m_settings == typed)
+        return;
+    m_settings = typed;
+    emit settingsChanged(m_settings);
+}
+
+void FunctionRequest::setNetwork(QObject* network)
+{
+    auto* typed = qobject_cast<NetworkConfig*>(network);
+    if (network && !typed)
+        qDebug() << Q_FUNC_INFO << "not the network configuration:" << network;
+    if (m_network == typed)
+        return;
+    m_network = typed;
+    emit networkChanged(m_network);
+}
+
+QString FunctionRequest::accessCode() const
+{
+    if (!m_settings)
+        return kPlaceholderCode;
+    return m_settings->active() ? m_settings->activateCode() : kPlaceholderCode;
+}
+
+QVariantMap FunctionRequest::request(int code, const QString& data) const
+{
+    return {{QStringLiteral("code"), code}, {QStringLiteral("data"), data}, {QStringLiteral("refusal"), QString()}};
+}
+
+QVariantMap FunctionRequest::refused(const QString& operationName) const
+{
+    const QString state =
+        m_settings && !m_settings->ufName().isEmpty() ? m_settings->ufName() : QStringLiteral("nenhum");
+    const QString reason = QStringLiteral("A função %1 precisa do estado SP (SAT) ou CE (MF-e) nas configurações do "
+                                          "módulo. Estado configurado: %2.")
+                               .arg(operationName, state);
+    qDebug().noquote() << Q_FUNC_INFO << reason;
+    return {{QStringLiteral("code"), int(FiscalCode::NONE)},
+            {QStringLiteral("data"), QString()},
+            {QStringLiteral("refusal"), reason}};
+}
+
+QVariantMap FunctionRequest::build(int operation) const
+{
+    if (!m_settings) {
+        qDebug() << Q_FUNC_INFO << "no settings";
+        return {{QStringLiteral("code"), int(FiscalCode::NONE)},
+                {QStringLiteral("data"), QString()},
+                {QStringLiteral("refusal"), QStringLiteral("As configurações do módulo não estão disponíveis.")}};
+    }
+    const Settings& s = *m_settings;
+    const QString code = s.activateCode();
+
+    switch (operation) {
+    case Activate:
+        return request(FiscalCode::ATIVAR_SAT, joined({s.certTypeCode(), code, s.cnpj(), s.ufCode()}));
+    case ConfigureNetwork:
+        qDebug() << Q_FUNC_INFO << "ufCode" << s.ufCode();
+        if (s.ufCode() == kSatState) {
+            const QString xml = m_network && m_network->lanConfig() ? m_network->lanConfig()->packToXml() : QString();
+            return request(FiscalCode::CONFIG_REDE, joined({accessCode(), xml}));
+        }
+        if (s.ufCode() == kMfeState)
+            return request(FiscalCode::CONFIG_REDE_MFE,
+                           joined({accessCode(), m_network ? m_network->packToXml() : QString()}));
+        return refused(QStringLiteral("Configurar Rede"));
+    case Consult:
+        return request(FiscalCode::CONSULTAR_SAT, QString());
+    case OperationalStatus:
+        qDebug() << Q_FUNC_INFO << "ufCode" << s.ufCode();
+        if (s.ufCode() == kSatState)
+            return request(FiscalCode::CONSULTA_STATUS_OP, accessCode());
+        if (s.ufCode() == kMfeState)
+            return request(FiscalCode::CONSULTA_STATUS_OP_MFE, accessCode());
+        return refused(QStringLiteral("Estado Operacional"));
+    case EndToEnd:
+        return request(FiscalCode::TESTE_FIM_A_FIM, code);
+    case Link:
+        // The module signs the two CNPJs written back to back.
+        return request(FiscalCode::ASSOCIAR_ASSINATURA, joined({code, s.cnpjSH() + s.cnpj(), s.cnpjSignature()}));
+    case Block:
+        return request(FiscalCode::BLOQUEAR_SAT, code);
+    case Unblock:
+        return request(FiscalCode::DESBLOQUEAR_SAT, code);
+    case Update:
+        return request(FiscalCode::ATUALIZAR_SOFTWARE, code);
+    case SessionQuery:
+        return request(FiscalCode::CONSULTAR_NUM_SESSAO, code);
+    case LastFiscalSession:
+        return request(FiscalCode::CONSULTAR_ULTIMA_SESSAO_FISCAL, code);
+    default:
+        // The change of code has a dialog of its own (changeCode).
+        qDebug() << Q_FUNC_INFO << "no request for operation" << operation;
+        return {{QStringLiteral("code"), int(FiscalCode::NONE)},
+                {QStringLiteral("data"), QString()},
+                {QStringLiteral("refusal"), QStringLiteral("Operação desconhecida.")}};
+    }
+}
+
+QVariantMap FunctionRequest::changeCode(const QString& typeText, const QString& newCode,
+                                        const QString& confirmation) const
+{
+    const QString current = m_settings ? m_settings->activateCode() : QString();
+    const QString type = typeText.split(QStringLiteral(" - ")).value(0).trimmed();
+    return request(FiscalCode::TROCA_COD_ATIVACAO, joined({current, type, newCode, confirmation}));
+}

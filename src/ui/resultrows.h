@@ -1,0 +1,34 @@
+#ifndef RESULTROWS_H
+#define RESULTROWS_H
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// Turns a module answer into the labelled rows of the result dialog ({"name", "value"}): the
+// "|"-separated fields under the labels of the answer's kind, or the display rows the status
+// functions deliver ready-made.
+class ResultRows : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList names1 READ names1 CONSTANT)
+    Q_PROPERTY(QStringList retFimAFim READ retFimAFim CONSTANT)
+    Q_PROPERTY(QStringList names2 READ names2 CONSTANT)
+
+public:
+    explicit ResultRows(QObject* parent = nullptr);
+
+    // Sales and cancellations.
+    static QStringList names1();
+    // The end-to-end test.
+    static QStringList retFimAFim();
+    // Everything else: the common fields followed by the status fields.
+    static QStringList names2();
+
+    // The labels for an answer of `function` (a driver function name such as "TesteFimAFim").
+    static QStringList labelsFor(const QString& function, const QString& payload);
+    Q_INVOKABLE QVariantList rows(const QString& function, const QString& payload) const;
+};
+
+#endif // RESULTROWS_H
