@@ -1,0 +1,137 @@
+#include "resultrows.h"
+#include "statusrender.h"
+
+#include <QtTest>
+
+// The rows of the result dialog: which labels an answer gets, and how fields become rows.
+class TestResultRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labelListsAreComplete();
+    void labelsFollowTheReturnCode_data();
+    void labelsFollowTheReturnCode();
+    void fieldsBecomeRowsInOrder();
+    void extraFieldsHaveEmptyLabels();
+    void statusAnswersAreTheirOwnRows_data();
+    void statusAnswersAreTheirOwnRows();
+};
+
+void TestResultRows::labelListsAreComplete()
+{
+    QCOMPARE(ResultRows::names1().size(), 12);
+    QCOMPARE(ResultRows::retFimAFim().size(), 9);
+    QCOMPARE(ResultRows::names2().size(), 58);
+    // The status labels follow the five common ones, in the module's own field order.
+    QCOMPARE(ResultRows::names2().at(5), QStringLiteral("Número de Série "));
+    QCOMPARE(ResultRows::names2().at(30), QStringLiteral("Nível da bateria"));
+    QCOMPARE(ResultRows::names2().last(), QStringLiteral("CFE pendentes"));
+}
+
+void TestResultRows::labelsFollowTheReturnCode_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QStringList>("labels");
+
+    const QStringList sale = ResultRows::names1();
+    const QStringList test = ResultRows::retFimAFim();
+    const QStringList other = ResultRows::names2();
+    QTest::newRow("last session, sale") << "ConsultarUltimaSessaoFiscal"
+                                        << "000010|06000|0000|Emitido com sucesso|||" << sale;
+    QTest::newRow("last session, cancellation") << "ConsultarUltimaSessaoFiscal"
+                                                << "000010|07000|0000|Cancelado||" << sale;
+    QTest::newRow("last session, end-to-end") << "ConsultarUltimaSessaoFiscal"
+                                              << "000010|09000|Emitido com sucesso||" << test;
+    QTest::newRow("last session, none") << "ConsultarUltimaSessaoFiscal"
+                                        << "000010|19003|Não existe sessão fiscal||" << other;
+    QTest::newRow("link") << "AssociarAssinatura"
+                          << "000011|13000|Assinatura do AC registrada||" << sale;
+    QTest::newRow("end-to-end") << "TesteFimAFim"
+                                << "000012|09000|Emitido com sucesso||" << test;
+    QTest::newRow("end-to-end refused") << "TesteFimAFim"
+                                        << "000012|09002|SAT ainda não ativado||" << test;
+    QTest::newRow("time-out") << "TesteFimAFim"
+                              << "000013|EEEEE|TIMEOUT" << other;
+    // Other functions keep the default labels whatever their code.
+    QTest::newRow("unblock") << "DesbloquearSAT"
+                             << "000014|06000|x" << other;
+    QTest::newRow("no return code") << "TesteFimAFim"
+                                    << "" << other;
+}
+
+void TestResultRows::labelsFollowTheReturnCode()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, payload);
+    QFETCH(QStringList, labels);
+    QCOMPARE(ResultRows::labelsFor(function, payload), labels);
+}
+
+void TestResultRows::fieldsBecomeRowsInOrder()
+{
+    ResultRows rows;
+    // Empty fields count: a field's place, not its content, picks its label.
+    const QVariantList list = rows.rows(QStringLiteral("ConsultarSAT"), QStringLiteral("000001|08000||ref|"));
+    QCOMPARE(list.size(), 5);
+    const QStringList names = {"Numero sessão", "Código EEEEE", "Mensagem EEEEE", "Código de referência",
+                               "Mensagem da Sefaz"};
+    const QStringList values = {"000001", "08000", "", "ref", ""};
+    for (int i = 0; i < list.size(); ++i) {
+        QCOMPARE(list.at(i).toMap().value(QStringLiteral("name")).toString(), names.at(i));
+        QCOMPARE(list.at(i).toMap().value(QStringLiteral("value")).toString(), values.at(i));
+    }
+}
+
+void TestResultRows::extraFieldsHaveEmptyLabels()
+{
+    ResultRows rows;
+    QStringList fields = {
+        "000002",  "09000",  "Emitido com sucesso", "", "", "QmFzZTY0", "02/01/2019 03:04:05", "123", "CFe3519",
+        "extra 1", "extra 2"};
+    const QVariantList list = rows.rows(QStringLiteral("TesteFimAFim"), fields.join(QLatin1Char('|')));
+    QCOMPARE(list.size(), fields.size());
+    QCOMPARE(list.at(8).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Chave Consulta"));
+    QCOMPARE(list.at(9).toMap().value(QStringLiteral("name")).toString(), QString());
+    QCOMPARE(list.at(10).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("extra 2"));
+}
+
+void TestResultRows::statusAnswersAreTheirOwnRows_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("secondValue");
+
+    const QString answer = QStringLiteral("000003|10000|Resposta com sucesso|||900004019|DHCP");
+    QTest::newRow("SAT rows") << "ConsultarStatusOperacional" << statusToJson(answer) << 7 << "Numero da sessão"
+                              << "10000";
+    QTest::newRow("MF-e rows") << "ConsultarStatusOperacionalMFE" << statusToJson(answer) << 7 << "Numero da sessão"
+                               << "10000";
+    // Never lose an answer that is not display rows: show its fields.
+    QTest::newRow("not rows") << "ConsultarStatusOperacional" << answer << 7 << "Numero sessão"
+                              << "10000";
+    QTest::newRow("broken rows") << "ConsultarStatusOperacionalMFE"
+                                 << "[{\"name\": \"x\"" << 1 << "Numero sessão"
+                                 << "";
+}
+
+void TestResultRows::statusAnswersAreTheirOwnRows()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, payload);
+    QFETCH(int, count);
+    QFETCH(QString, firstName);
+    QFETCH(QString, secondValue);
+    ResultRows rows;
+    const QVariantList list = rows.rows(function, payload);
+    QCOMPARE(list.size(), count);
+    QCOMPARE(list.at(0).toMap().value(QStringLiteral("name")).toString(), firstName);
+    if (count > 1)
+        QCOMPARE(list.at(1).toMap().value(QStringLiteral("value")).toString(), secondValue);
+}
+
+QTEST_GUILESS_MAIN(TestResultRows)
+#include "tst_resultrows.moc"
