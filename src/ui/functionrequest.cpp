@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -15,6 +16,13 @@ const QString kMfeState = QStringLiteral("23");
 QString joined(const QStringList& fields)
 {
     return fields.join(QLatin1Char('|'));
+}
+
+// The settings form keeps a CNPJ with its mask's punctuation; the module takes the 14 digits.
+QString cnpjDigits(QString cnpj)
+{
+    static const QRegularExpression punctuation(QStringLiteral("[./\\-\\s]"));
+    return cnpj.remove(punctuation);
 }
 } // namespace
 
@@ -92,7 +100,7 @@ QVariantMap FunctionRequest::build(int operation) const
 
     switch (operation) {
     case Activate:
-        return request(FiscalCode::ATIVAR_SAT, joined({s.certTypeCode(), code, s.cnpj(), s.ufCode()}));
+        return request(FiscalCode::ATIVAR_SAT, joined({s.certTypeCode(), code, cnpjDigits(s.cnpj()), s.ufCode()}));
     case ConfigureNetwork:
         qDebug() << Q_FUNC_INFO << "ufCode" << s.ufCode();
         if (s.ufCode() == kSatState) {
@@ -116,7 +124,8 @@ QVariantMap FunctionRequest::build(int operation) const
         return request(FiscalCode::TESTE_FIM_A_FIM, code);
     case Link:
         // The module signs the two CNPJs written back to back.
-        return request(FiscalCode::ASSOCIAR_ASSINATURA, joined({code, s.cnpjSH() + s.cnpj(), s.cnpjSignature()}));
+        return request(FiscalCode::ASSOCIAR_ASSINATURA,
+                       joined({code, cnpjDigits(s.cnpjSH()) + cnpjDigits(s.cnpj()), s.cnpjSignature()}));
     case Block:
         return request(FiscalCode::BLOQUEAR_SAT, code);
     case Unblock:

@@ -10,8 +10,11 @@
 
 namespace {
 const QString kCode = QStringLiteral("12345678");
+// As the settings form leaves them: with the mask's punctuation.
 const QString kCnpj = QStringLiteral("61.099.008/0001-41");
 const QString kCnpjSH = QStringLiteral("16.716.114/0001-72");
+const QString kCnpjDigits = QStringLiteral("61099008000141");
+const QString kCnpjSHDigits = QStringLiteral("16716114000172");
 const QString kSignature = QString(344, QLatin1Char('A'));
 const QString kSp = QStringLiteral("35 - SP - SÃO PAULO");
 const QString kCe = QStringLiteral("23 - CE - CEARÁ");
@@ -73,14 +76,14 @@ void TestFunctionRequest::eachButtonSendsItsCodeAndData_data()
     QTest::addColumn<QString>("data");
 
     QTest::newRow("Ativar") << int(FunctionRequest::Activate) << int(FiscalCode::ATIVAR_SAT)
-                            << QStringLiteral("1|%1|%2|35").arg(kCode, kCnpj);
+                            << QStringLiteral("1|%1|%2|35").arg(kCode, kCnpjDigits);
     QTest::newRow("Consultar") << int(FunctionRequest::Consult) << int(FiscalCode::CONSULTAR_SAT) << QString();
     QTest::newRow("Estado Operacional") << int(FunctionRequest::OperationalStatus)
                                         << int(FiscalCode::CONSULTA_STATUS_OP) << kCode;
     QTest::newRow("Teste Fim a Fim") << int(FunctionRequest::EndToEnd) << int(FiscalCode::TESTE_FIM_A_FIM) << kCode;
     // Three fields: the two CNPJs are written back to back, the software house's first.
     QTest::newRow("Vinculação") << int(FunctionRequest::Link) << int(FiscalCode::ASSOCIAR_ASSINATURA)
-                                << QStringLiteral("%1|%2%3|%4").arg(kCode, kCnpjSH, kCnpj, kSignature);
+                                << QStringLiteral("%1|%2%3|%4").arg(kCode, kCnpjSHDigits, kCnpjDigits, kSignature);
     QTest::newRow("Bloquear") << int(FunctionRequest::Block) << int(FiscalCode::BLOQUEAR_SAT) << kCode;
     QTest::newRow("Desbloquear") << int(FunctionRequest::Unblock) << int(FiscalCode::DESBLOQUEAR_SAT) << kCode;
     QTest::newRow("Atualizar") << int(FunctionRequest::Update) << int(FiscalCode::ATUALIZAR_SOFTWARE) << kCode;

@@ -1,0 +1,326 @@
+import QtQuick 2.12
+import QtTest 1.2
+import "qrc:/pages"
+
+// The functions page as the technician uses it: each button's request as the driver receives it,
+// and each answer as the rows of the result dialog.
+TestCase {
+    id: testCase
+    name: "FiscalFunctions"
+    when: windowShown
+    width: 1280
+    height: 800
+
+    readonly property string code: "12345678"
+    readonly property string cnpj: "61099008000141"
+    readonly property string cnpjSH: "16716114000172"
+    readonly property string sp: "35 - SP - SÃO PAULO"
+    readonly property string ce: "23 - CE - CEARÁ"
+
+    property var page: null
+
+    Component {
+        id: pageComponent
+        FiscalFunctions {
+            anchors.fill: parent
+        }
+    }
+
+    SignalSpy {
+        id: receivedSpy
+        signalName: "received"
+    }
+
+    TextEdit {
+        id: clipboardProbe
+    }
+
+    function init() {
+        OrvoSim.reset()
+        OrvoSim.factoryReset()
+        g_settings.certificateType = "1 - AC-SAT"
+        g_settings.activateCode = code
+        g_settings.cnpj = "61.099.008/0001-41"
+        g_settings.cnpjSH = "16.716.114/0001-72"
+        g_settings.cnpjSignature = "QUJD"
+        g_settings.ufName = sp
+        g_settings.active = true
+        // A test case is never shown itself: the page goes straight into the window.
+        page = createTemporaryObject(pageComponent, testCase.parent)
+        verify(page)
+        receivedSpy.target = findChild(page, "functionsControl")
+        receivedSpy.clear()
+    }
+
+    function press(name) {
+        var button = findChild(page, name)
+        verify(button, name)
+        mouseClick(button)
+    }
+
+    function pressAndWait(name) {
+        press(name)
+        receivedSpy.wait(10000)
+        return resultDialog()
+    }
+
+    function resultDialog() {
+        return findChild(page, "resultDialog")
+    }
+
+    function rows(dialog) {
+        var list = []
+        for (var i = 0; i < dialog.appendList.count; ++i)
+            list.push(dialog.appendList.get(i))
+        return list
+    }
+
+    // The driver's last call without its session number.
+    function lastCallWithoutSession() {
+        var parts = OrvoSim.lastCall().split("|")
+        parts.splice(1, 1)
+        return parts.join("|")
+    }
+
+    function test_buttonSendsItsRequest_data() {
+        return [
+            { tag: "Ativar", button: "buttonActivate", call: "AtivarSAT|1|" + code + "|" + cnpj + "|35" },
+            { tag: "Consultar", button: "buttonConsult", call: "ConsultarSAT" },
+            { tag: "Estado Operacional SAT", button: "buttonStatus", call: "ConsultarStatusOperacional|" + code },
+            { tag: "Estado Operacional MF-e", button: "buttonStatus", uf: ce,
+              call: "ConsultarStatusOperacionalMFE|" + code },
+            { tag: "Estado Operacional, not active", button: "buttonStatus", active: false,
+              call: "ConsultarStatusOperacional|73519246" },
+            { tag: "Configurar Rede SAT", button: "buttonNetwork",
+              call: "ConfigurarInterfaceDeRede|" + code + "|", document: "lan" },
+            { tag: "Configurar Rede MF-e, not active", button: "buttonNetwork", uf: ce, active: false,
+              call: "ConfigurarInterfaceDeRedeMFE|73519246|", document: "all" },
+            { tag: "Teste Fim a Fim", button: "buttonEndToEnd", call: "TesteFimAFim|" + code + "|<", prefix: true },
+            { tag: "Vinculação", button: "buttonLink", call: "AssociarAssinatura|" + code + "|" + cnpjSH + cnpj + "|QUJD" },
+            { tag: "Bloquear", button: "buttonBlock", call: "BloquearSAT|" + code },
+            { tag: "Desbloquear", button: "buttonUnblock", call: "DesbloquearSAT|" + code },
+            { tag: "Atualizar", button: "buttonUpdate", call: "AtualizarSoftwareSAT|" + code },
+            { tag: "Consultar Sessão", button: "buttonSession", call: "ConsultarNumeroSessao|" + code + "|",
+              prefix: true },
+            { tag: "Última Sessão Fiscal", button: "buttonLastSession", call: "ConsultarUltimaSessaoFiscal|" + code }
+        ]
+    }
+
+    function test_buttonSendsItsRequest(data) {
+        if (data.uf !== undefined)
+            g_settings.ufName = data.uf
+        if (data.active !== undefined)
+            g_settings.active = data.active
+        var dialog = pressAndWait(data.button)
+        var call = lastCallWithoutSession()
+        // The cable's document alone for a SAT, every interface's for an MF-e.
+        if (data.document === "lan")
+            data.call += g_network.lanConfig ? g_network.lanConfig.packToXml() : ""
+        else if (data.document === "all")
+            data.call += g_network.packToXml() + "|"
+        if (data.prefix)
+            verify(call.indexOf(data.call) === 0, call.substring(0, 200))
+        else
+            compare(call, data.call)
+        // The answer is shown: a fresh dialog, no longer busy, titled after the function.
+        verify(dialog.visible)
+        compare(dialog.busy.running, false)
+        compare(dialog.titledlg, "Retorno da função " + call.split("|")[0])
+        verify(dialog.appendList.count >= 3)
+    }
+
+    // Without a state the module understands, nothing is sent and the technician reads why.
+    function test_otherStateIsExplained_data() {
+        return [
+            { tag: "Estado Operacional", button: "buttonStatus", uf: "33 - RJ - RIO DE JANEIRO" },
+            { tag: "Configurar Rede", button: "buttonNetwork", uf: "33 - RJ - RIO DE JANEIRO" },
+            { tag: "Estado Operacional, no state", button: "buttonStatus", uf: "" }
+        ]
+    }
+
+    function test_otherStateIsExplained(data) {
+        g_settings.ufName = data.uf
+        press(data.button)
+        var dialog = resultDialog()
+        verify(dialog)
+        tryCompare(dialog, "opened", true)
+        compare(dialog.busy.running, false)
+        var shown = rows(dialog)
+        compare(shown.length, 1)
+        verify(shown[0].value.indexOf("SP (SAT) ou CE (MF-e)") >= 0, shown[0].value)
+        wait(200)
+        compare(receivedSpy.count, 0)
+        compare(OrvoSim.lastCall(), "")
+    }
+
+    function test_labelsFollowTheReturnCode_data() {
+        return [
+            { tag: "06", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal",
+              answer: "000010|06000|0000|Emitido com sucesso + conteúdo notas.|||QmFzZTY0|20190102030405|CFe35190161099008000141590000040190000011234567|10.00|16716114000172|QUJD",
+              labels: "names1" },
+            { tag: "07", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal",
+              answer: "000010|07000|0000|Cupom cancelado com sucesso + conteúdo CF-e-SAT cancelado.|||QmFzZTY0",
+              labels: "names1" },
+            { tag: "09", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal",
+              answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|02/01/2019 03:04:05|123|CFe35190161",
+              labels: "retFimAFim" },
+            { tag: "13", button: "buttonLink", fn: "AssociarAssinatura",
+              answer: "000010|13000|Assinatura do AC registrada||", labels: "names1" },
+            { tag: "09, end-to-end", button: "buttonEndToEnd", fn: "TesteFimAFim",
+              answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|20190102030405|123|CFe35190161",
+              labels: "retFimAFim" },
+            { tag: "19003", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal",
+              answer: "000010|19003|Não existe sessão fiscal||", labels: "names2" },
+            { tag: "EEEEE", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal", timeout: true,
+              labels: "names2" }
+        ]
+    }
+
+    function test_labelsFollowTheReturnCode(data) {
+        if (data.timeout)
+            OrvoSim.setNextNull(data.fn)
+        else
+            OrvoSim.setNextAnswer(data.fn, data.answer)
+        var dialog = pressAndWait(data.button)
+        var labels = page[data.labels]
+        var shown = rows(dialog)
+        var fields = data.timeout ? 3 : data.answer.split("|").length
+        compare(shown.length, fields)
+        for (var i = 0; i < shown.length; ++i)
+            compare(shown[i].name, labels[i], "row " + i)
+        if (data.timeout) {
+            compare(shown[1].value, "EEEEE")
+            compare(shown[2].value, "TIMEOUT")
+        } else {
+            compare(shown[1].value, data.answer.split("|")[1])
+        }
+    }
+
+    function test_extraFieldsHaveEmptyLabels() {
+        var fields = ["000011", "08000", "SAT em operação", "", ""]
+        while (fields.length < 60)
+            fields.push("campo " + fields.length)
+        OrvoSim.setNextAnswer("ConsultarSAT", fields.join("|"))
+        var shown = rows(pressAndWait("buttonConsult"))
+        compare(shown.length, 60)
+        compare(shown[57].name, "CFE pendentes")
+        compare(shown[58].name, "")
+        compare(shown[59].name, "")
+        compare(shown[59].value, "campo 59")
+    }
+
+    function test_statusRowsComeFromTheModule() {
+        var dialog = pressAndWait("buttonStatus")
+        var shown = rows(dialog)
+        verify(shown.length >= 28, shown.length)
+        compare(shown[1].value, "10000")
+        var list = dialog.list
+        // The columns are wide enough for the longest label, and never narrower than they started.
+        verify(list.columnWidths["name"] > 100)
+        verify(list.columnWidths["value"] >= 50)
+        verify(list.nameWidth <= list.width * 0.45 + 0.5)
+    }
+
+    function test_eachRequestGetsAFreshDialog() {
+        OrvoSim.setNextDelay("ConsultarSAT", 600)
+        press("buttonConsult")
+        var first = resultDialog()
+        verify(first.busy.running)
+        compare(first.appendList.count, 0)
+        receivedSpy.wait(10000)
+        compare(first.busy.running, false)
+        verify(first.appendList.count > 0)
+        first.close()
+        tryCompare(first, "visible", false)
+        pressAndWait("buttonUpdate")
+        var second = resultDialog()
+        verify(second !== first)
+        compare(second.titledlg, "Retorno da função AtualizarSoftwareSAT")
+    }
+
+    function test_rowsAreCopiedAndSaved() {
+        var dialog = pressAndWait("buttonConsult")
+        mouseClick(findChild(dialog, "copyButton"))
+        compare(findChild(dialog, "resultStatus").text, "Copiado para a área de transferência.")
+        clipboardProbe.text = ""
+        clipboardProbe.paste()
+        verify(clipboardProbe.text.indexOf("Código EEEEE: 08000") >= 0, clipboardProbe.text)
+
+        var result = dialog.saveTo("file://" + OrvoSim.root)
+        verify(result.ok, result.path)
+        verify(result.path.indexOf(OrvoSim.root + "/ConsultarSAT_") === 0, result.path)
+        var text = OrvoSim.readTextFile(result.path)
+        verify(text.indexOf("Numero sessão: ") === 0, text)
+        verify(text.indexOf("\nMensagem EEEEE: SAT em operação\n") > 0, text)
+        compare(findChild(dialog, "resultStatus").text, "Salvo em " + result.path)
+
+        var failed = dialog.saveTo(OrvoSim.root + "/pasta que não existe")
+        verify(!failed.ok)
+        verify(findChild(dialog, "resultStatus").text.indexOf("Não foi possível gravar") === 0)
+    }
+
+    function openChangeCode() {
+        press("buttonChangeCode")
+        var dialog = findChild(page, "dialogChangeKey")
+        tryCompare(dialog, "opened", true)
+        return dialog
+    }
+
+    function test_changeCodeSendsTheChosenType_data() {
+        return [
+            { tag: "activation code", index: 0, type: "1" },
+            { tag: "emergency code", index: 1, type: "2" }
+        ]
+    }
+
+    function test_changeCodeSendsTheChosenType(data) {
+        var dialog = openChangeCode()
+        var combo = findChild(dialog, "cmbCode")
+        combo.currentIndex = data.index
+        compare(combo.displayText.indexOf("Tipo do Código: " + data.type + " - "), 0)
+        findChild(dialog, "newActCode").text = "novo-codigo-1"
+        findChild(dialog, "confNewActCode").text = "novo-codigo-1"
+        dialog.accept()
+        receivedSpy.wait(10000)
+        compare(lastCallWithoutSession(), "TrocarCodigoDeAtivacao|" + code + "|" + data.type
+                + "|novo-codigo-1|novo-codigo-1")
+    }
+
+    function test_showPasswordUnmasksTheCodes() {
+        var dialog = openChangeCode()
+        var fields = ["actCode", "newActCode", "confNewActCode"]
+        for (var i = 0; i < fields.length; ++i)
+            compare(findChild(dialog, fields[i]).echoMode, TextInput.PasswordEchoOnEdit)
+        mouseClick(findChild(dialog, "showPassword"))
+        for (i = 0; i < fields.length; ++i)
+            compare(findChild(dialog, fields[i]).echoMode, TextInput.Normal)
+        // Escape closes without sending.
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "opened", false)
+        compare(OrvoSim.lastCall(), "")
+    }
+
+    function test_newCodeIsStoredOnlyAfterSuccess_data() {
+        return [
+            { tag: "18000", answer: "000020|18000|Código de ativação alterado com sucesso||", stored: "codigo-novo-1" },
+            { tag: "18001", answer: "000020|18001|Código de ativação inválido||", stored: "codigo-antigo" }
+        ]
+    }
+
+    function test_newCodeIsStoredOnlyAfterSuccess(data) {
+        g_settings.activateCode = "codigo-antigo"
+        g_settings.save()
+        var dialog = openChangeCode()
+        compare(findChild(dialog, "actCode").text, "codigo-antigo")
+        findChild(dialog, "newActCode").text = "codigo-novo-1"
+        findChild(dialog, "confNewActCode").text = "codigo-novo-1"
+        OrvoSim.setNextAnswer("TrocarCodigoDeAtivacao", data.answer)
+        dialog.accept()
+        receivedSpy.wait(10000)
+        compare(rows(resultDialog())[1].value, data.tag)
+        compare(g_settings.activateCode, data.stored)
+        g_settings.activateCode = "outro"
+        g_settings.loadFromRegister()
+        compare(g_settings.activateCode, data.stored)
+    }
+}
