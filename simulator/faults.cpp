@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 // Large enough to exercise the log page, small enough not to exhaust memory by a typo.
 const int kMaxLogLines = 200000;
@@ -41,6 +44,12 @@ FaultPlan FaultPlan::parse(const QString& text, const QString& function)
             plan.nullAnswer = true;
         else if (name == QLatin1String("malformed"))
             plan.malformed = true;
+        else if (name == QLatin1String("crash"))
+            plan.crash = true;
+        else if (name == QLatin1String("abort"))
+            plan.abort = true;
+        else if (name == QLatin1String("exit"))
+            plan.exitCode = equals < 0 ? 1 : ok ? qBound(0, value, 255) : 1;
     }
     return plan;
 }
@@ -64,4 +73,19 @@ QByteArray FaultPlan::spoil(const QByteArray& answer) const
     QString text = QString::fromUtf8(answer);
     text.replace(QLatin1Char('|'), QLatin1Char(';'));
     return (QStringLiteral("#ERR#") + text.left(text.size() / 2)).toUtf8();
+}
+
+void FaultPlan::endProcessIfAsked() const
+{
+    std::fflush(nullptr);
+    if (crash) {
+        // A real invalid write, as a faulty driver makes, not a signal sent for show.
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+        std::abort(); // not reached
+    }
+    if (abort)
+        std::abort();
+    if (exitCode >= 0)
+        std::_Exit(exitCode);
 }
