@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTextCodec>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 // Large enough to exercise the log page, small enough not to exhaust memory by a typo.
 const int kMaxLogLines = 200000;
@@ -47,6 +50,12 @@ FaultPlan FaultPlan::parse(const QString& text, const QString& function)
             plan.nullAnswer = true;
         else if (name == QLatin1String("malformed"))
             plan.malformed = true;
+        else if (name == QLatin1String("crash"))
+            plan.crash = true;
+        else if (name == QLatin1String("abort"))
+            plan.abort = true;
+        else if (name == QLatin1String("exit"))
+            plan.exitCode = equals < 0 ? 1 : ok ? qBound(0, value, 255) : 1;
         else if (name == QLatin1String("cp1252"))
             plan.windows1252 = true;
         else if (name == QLatin1String("status27"))
@@ -108,4 +117,19 @@ QByteArray FaultPlan::spoil(const QByteArray& answer) const
     // What the code page cannot hold becomes "?", as in the makers' own libraries.
     static QTextCodec* const codec = QTextCodec::codecForName("Windows-1252");
     return codec ? codec->fromUnicode(text) : text.toLatin1();
+}
+
+void FaultPlan::endProcessIfAsked() const
+{
+    std::fflush(nullptr);
+    if (crash) {
+        // A real invalid write, as a faulty driver makes, not a signal sent for show.
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+        std::abort(); // not reached
+    }
+    if (abort)
+        std::abort();
+    if (exitCode >= 0)
+        std::_Exit(exitCode);
 }

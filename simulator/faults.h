@@ -9,6 +9,9 @@
 //   null          every call returns a null pointer
 //   malformed     every answer is garbled (no field separators, cut short)
 //   log=N         ExtrairLogs delivers a made-up log of N lines instead of the module's own
+//   crash         the call dies of a segmentation fault, taking the process that loaded the driver
+//   abort         the call aborts the process
+//   exit[=CODE]   the call ends the process with CODE (1 when not given)
 // An item followed by "@Function" applies to that function only (e.g. "empty@ConsultarSAT").
 // Unknown items are ignored; "#" starts a comment up to the end of the line.
 //
@@ -36,6 +39,9 @@ struct FaultPlan
     bool nullAnswer = false;
     bool malformed = false;
     int logLines = 0;
+    bool crash = false;
+    bool abort = false;
+    int exitCode = -1; // -1: no exit asked for
 
     bool windows1252 = false;
     bool status27 = false;
@@ -55,6 +61,8 @@ struct FaultPlan
     static FaultPlan current(const QString& function);
     // The answer as it reaches the caller.
     QByteArray spoil(const QByteArray& answer) const;
+    // Ends the process now when a crash, an abort or an exit was asked for.
+    void endProcessIfAsked() const;
 };
 
 #endif // FAULTS_H
