@@ -18,14 +18,21 @@ foreach(required
     endif()
 endforeach()
 
+# The singleton holds the icons the QML documents name, so it follows every edit of them.
 set(ORVO_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 set(ORVO_FA_QML ${ORVO_GEN_DIR}/FontAwesome/FontAwesome.qml)
+file(GLOB_RECURSE ORVO_QML_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/qml/*.qml ${CMAKE_SOURCE_DIR}/qml/*.js)
+list(FILTER ORVO_QML_SOURCES EXCLUDE REGEX "/qml/FontAwesome/")
 add_custom_command(
     OUTPUT ${ORVO_FA_QML}
     COMMAND ${ORVO_NODE} ${CMAKE_SOURCE_DIR}/scripts/gen-fontawesome.js
             ${ORVO_FA4_DIR}/scss/_variables.scss ${ORVO_FA5_DIR}/scss/_variables.scss ${ORVO_FA_QML}
+            ${ORVO_QML_SOURCES}
+    COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${ORVO_FA_QML}
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/gen-fontawesome.js
             ${ORVO_FA4_DIR}/scss/_variables.scss ${ORVO_FA5_DIR}/scss/_variables.scss
+            ${ORVO_QML_SOURCES}
     COMMENT "Generating the FontAwesome QML singleton"
     VERBATIM)
 

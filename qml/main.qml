@@ -30,6 +30,8 @@ ApplicationWindow {
 
     header: HeaderBar {
         id: headerBar
+        objectName: "headerBar"
+        onNotification: trayIcon.showMessage(title, message)
     }
 
     footer: TabBar {
@@ -73,6 +75,7 @@ ApplicationWindow {
 
     SystemTrayIcon {
         id: trayIcon
+        objectName: "trayIcon"
         visible: true
         iconName: "icon-on"
         tooltip: qsTr("Ativador - Orvo ") + Qt.application.version

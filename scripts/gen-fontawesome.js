@@ -3,15 +3,27 @@
 // 5 Free packages ship: one property per icon, in lower camel case, holding its glyph.
 // Names of 4.7 come first; a 5 Free name is added only when 4.7 lacks it, so the glyphs of the
 // older set keep their code points (clipboard stays U+F0EA).
+//
+// Given QML files or folders after the output, only the icons they name (FontAwesome.<icon>) are
+// written, with the ones the program always offers: a singleton of every icon holds some 1 700
+// properties and costs start-up time for glyphs no page shows. A name the sets do not have stops
+// the build instead of showing an empty glyph.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [fa4Vars, fa5Vars, output] = process.argv.slice(2);
+const [fa4Vars, fa5Vars, output, ...sources] = process.argv.slice(2);
 if (!output) {
-    console.error('usage: gen-fontawesome.js <fa4 _variables.scss> <fa5 _variables.scss> <out.qml>');
+    console.error('usage: gen-fontawesome.js <fa4 _variables.scss> <fa5 _variables.scss> <out.qml> ' +
+                  '[QML files or folders to take the icon names from]');
     process.exit(2);
 }
+
+// The glyphs of the header, the functions page and the log viewer.
+const alwaysOffered = ['externalLinkSolid', 'box', 'key', 'cloud', 'globe', 'bell', 'search', 'cog',
+    'clipboard', 'infoCircle', 'exchangeAlt', 'clockO', 'link', 'database', 'lock', 'checkSquare',
+    'unlock', 'eraser', 'syncAlt', 'save', 'undo', 'timesCircle', 'shoppingCart', 'filter'];
+const ownProperties = new Set(['loaderSolid', 'loaderAwesome', 'fontFamily', 'fontFamilySolid']);
 
 // Names the pages use that neither set spells this way.
 const aliases = { externalLinkSolid: 0xf35d };
@@ -53,6 +65,33 @@ for (const [name, code] of [...read(fa4Vars), ...read(fa5Vars)]) {
 }
 for (const [name, code] of Object.entries(aliases)) icons.set(name, code);
 
+function qmlFiles(entry) {
+    const stat = fs.statSync(entry);
+    if (!stat.isDirectory())
+        return [entry];
+    return fs.readdirSync(entry).sort().flatMap((name) => qmlFiles(path.join(entry, name)))
+        .filter((file) => /\.(qml|js)$/.test(file));
+}
+
+let wanted = null;
+if (sources.length > 0) {
+    wanted = new Set(alwaysOffered);
+    const use = /\bFontAwesome\.([A-Za-z_][A-Za-z0-9_]*)/g;
+    for (const file of sources.flatMap(qmlFiles)) {
+        const text = fs.readFileSync(file, 'utf8');
+        let m;
+        while ((m = use.exec(text)) !== null) {
+            if (ownProperties.has(m[1]))
+                continue;
+            if (!icons.has(m[1])) {
+                console.error(`${file}: no icon "${m[1]}" in Font Awesome 4.7 or 5 Free`);
+                process.exit(1);
+            }
+            wanted.add(m[1]);
+        }
+    }
+}
+
 function glyph(code) {
     return '\\u' + code.toString(16).padStart(4, '0');
 }
@@ -69,9 +108,13 @@ lines.push('    readonly property string fontFamilySolid: "Font Awesome 5 Free"'
 lines.push('    readonly property string fontFamily: "FontAwesome"');
 lines.push('');
 for (const [name, code] of icons)
-    lines.push(`    readonly property string ${name}: "${glyph(code)}"`);
+    if (!wanted || wanted.has(name))
+        lines.push(`    readonly property string ${name}: "${glyph(code)}"`);
 lines.push('}');
 lines.push('');
 
+// Written only when it changed, so a page edit that names no new icon rebuilds nothing more.
+const text = lines.join('\n');
 fs.mkdirSync(path.dirname(output), { recursive: true });
-fs.writeFileSync(output, lines.join('\n'));
+if (!fs.existsSync(output) || fs.readFileSync(output, 'utf8') !== text)
+    fs.writeFileSync(output, text);

@@ -19,6 +19,9 @@ Pane {
     property alias consultModule: timerConsultModule
     property bool consulting: false
 
+    // Every module check's answer, for the tray to show.
+    signal notification(string title, string message)
+
     readonly property color light: Material.color(Material.Grey, Material.Shade50)
     // The Material palette has no accent shades for Grey (A700 comes back black, invisible on the
     // dark background); shade 700 is the grey that was meant.
@@ -54,7 +57,7 @@ Pane {
             var timeout = payload.indexOf("TIMEOUT")
             console.log("Header", JSON.stringify(obj), sat, mfe, timeout)
             control.setDll(g_settings.dllPath)
-            trayIcon.showMessage(qsTr("Retorno: "), payload)
+            toolbar.notification(qsTr("Retorno: "), payload)
             var uf = g_settings.ufName.split(" - ")
             toolbar.g_ufName = uf.length > 1 ? uf[1] : "?"
             if (sat >= 0 || mfe >= 0)
@@ -303,6 +306,7 @@ Pane {
             spacing: 0
             SwitchDelegate {
                 id: switchActive
+                objectName: "switchActive"
                 text: "Módulo Ativado?"
                 Layout.preferredWidth: 250
                 checked: g_settings.active
@@ -313,6 +317,7 @@ Pane {
             }
             SwitchDelegate {
                 id: switchLinked
+                objectName: "switchLinked"
                 text: "Módulo Vinculado?"
                 Layout.preferredWidth: 250
                 checked: g_settings.linked

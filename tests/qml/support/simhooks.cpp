@@ -58,6 +58,15 @@ QVariant SimHooks::storedValue(const QString& application, const QString& key) c
     return settings.value(key);
 }
 
+void SimHooks::setStoredValue(const QString& application, const QString& key, const QVariant& value) const
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"), application);
+    if (value.isValid())
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
+}
+
 QString SimHooks::readTextFile(const QString& path) const
 {
     QFile file(path);

@@ -34,6 +34,8 @@ public:
     // A value as stored in the settings of organization "NB-ORBITAL", `application` ("zev" or
     // "Ativador Orvo"); `key` may hold a group ("GROUP/KEY").
     Q_INVOKABLE QVariant storedValue(const QString& application, const QString& key) const;
+    // Writes a value as an earlier run (or a damaged file) left it; an undefined value removes it.
+    Q_INVOKABLE void setStoredValue(const QString& application, const QString& key, const QVariant& value) const;
     Q_INVOKABLE QString readTextFile(const QString& path) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
 
