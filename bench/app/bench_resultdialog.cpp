@@ -3,7 +3,6 @@
 // renderer, the real functions page in a window.
 #include "fileio.h"
 #include "networkconfig.h"
-#include "orvotest.h"
 #include "qmlregistration.h"
 #include "settings.h"
 #include "statusrender.h"
@@ -18,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -72,7 +72,9 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
     QGuiApplication app(argc, argv);
     QTemporaryDir sandbox;
-    OrvoTest::isolate(sandbox.path());
+    // Settings and data of its own, never the user's.
+    qputenv("XDG_DATA_HOME", QString(sandbox.path() + QStringLiteral("/data")).toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sandbox.path() + QStringLiteral("/config"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QQmlEngine engine;

@@ -69,6 +69,7 @@ Pane {
 
     NtpTest {
         id: ntpTest
+        objectName: "ntpTest"
         onOriginTimeChanged: {
             toolbar.g_clock = originTime
             ntpService.color = toolbar.green
@@ -78,6 +79,7 @@ Pane {
 
     ServerTest {
         id: serverTest
+        objectName: "serverTest"
         onAvailableChanged: sefazService.color = available ? toolbar.light : toolbar.dark
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtTest 1.2
+import "mainwindow.js" as MainWindow
 
 // The header's three dialogs, each built afresh on every opening.
 TestCase {
@@ -11,10 +12,7 @@ TestCase {
     property var win: null
 
     function init() {
-        var component = Qt.createComponent("qrc:/main.qml")
-        compare(component.status, Component.Ready, component.errorString())
-        win = createTemporaryObject(component, testCase)
-        verify(win)
+        win = MainWindow.open(testCase)
         tryCompare(win, "visible", true)
     }
 
@@ -64,6 +62,7 @@ TestCase {
 
     function test_settingsDialogShowsTheStoredValues() {
         g_settings.cnpj = "16716114000172"
+        g_settings.dllPath = OrvoSim.path
         g_settings.save()
         g_settings.cnpj = "edição abandonada"
         var dialog = open("settingsButton", "settingsDialog")

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtTest 1.2
+import "mainwindow.js" as MainWindow
 
 // A module's whole life through the real window, against the substitute driver: a new module is
 // activated, consulted, linked, tested end to end, blocked and unblocked, gets a new code, and
@@ -41,12 +42,10 @@ TestCase {
         g_settings.cnpjSignature = signature()
         g_settings.active = false
         g_settings.linked = false
+        g_settings.dllPath = OrvoSim.path
         g_settings.save()
 
-        var component = Qt.createComponent("qrc:/main.qml")
-        compare(component.status, Component.Ready, component.errorString())
-        win = createTemporaryObject(component, testCase)
-        verify(win)
+        win = MainWindow.open(testCase)
         tryCompare(win, "visible", true)
         page = findChild(win, "fiscalFunctions")
         receivedSpy.target = findChild(page, "functionsControl")
