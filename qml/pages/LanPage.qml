@@ -33,6 +33,13 @@ ColumnLayout {
         return list
     }
 
+    // Red while the field holds something that cannot be sent; otherwise the style's own colour.
+    function textColor(field, problem) {
+        if (!field.enabled)
+            return field.Material.hintTextColor
+        return problem !== "" ? warning : field.Material.foreground
+    }
+
     function typeIndex(type) {
         var index = lanTypes.indexOf(type)
         return index < 0 && dhcpWhenUnknown ? 0 : index
@@ -57,7 +64,7 @@ ColumnLayout {
         inputMask: "000.000.000.000"
         Layout.preferredWidth: 150
         text: key !== "" ? lanPage.config[key] : ""
-        color: enabled && problem !== "" ? lanPage.warning : Material.foreground
+        color: lanPage.textColor(this, problem)
         onTextChanged: {
             if (key !== "")
                 lanPage.config[key] = text
@@ -183,7 +190,7 @@ ColumnLayout {
                     validator: RegExpValidator { regExp: /[0-9]{0,5}/ }
                     inputMethodHints: Qt.ImhDigitsOnly
                     text: lanPage.config.proxyPort
-                    color: enabled && problem !== "" ? lanPage.warning : Material.foreground
+                    color: lanPage.textColor(this, problem)
                     onTextChanged: lanPage.config.proxyPort = text
                 }
             }
