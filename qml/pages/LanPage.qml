@@ -59,12 +59,13 @@ ColumnLayout {
 
     // A dotted address, masked; it edits the property named by `key` of the configuration.
     component AddressField: TextField {
+        id: addressField
         property string key
         readonly property string problem: NetworkForm.addressProblem(text)
         inputMask: "000.000.000.000"
         Layout.preferredWidth: 150
         text: key !== "" ? lanPage.config[key] : ""
-        color: lanPage.textColor(this, problem)
+        color: lanPage.textColor(addressField, problem)
         onTextChanged: {
             if (key !== "")
                 lanPage.config[key] = text
@@ -190,7 +191,7 @@ ColumnLayout {
                     validator: RegExpValidator { regExp: /[0-9]{0,5}/ }
                     inputMethodHints: Qt.ImhDigitsOnly
                     text: lanPage.config.proxyPort
-                    color: lanPage.textColor(this, problem)
+                    color: lanPage.textColor(proxyPort, problem)
                     onTextChanged: lanPage.config.proxyPort = text
                 }
             }

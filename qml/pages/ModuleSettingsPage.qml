@@ -103,9 +103,21 @@ Pane {
             showTip(tipCnpj, field, problem)
     }
 
-    // A masked CNPJ field with no digit still shows its punctuation; that is no CNPJ to keep.
-    function cnpjText(field) {
-        return field.text.replace(/[^0-9]/g, "") === "" ? "" : field.text
+    // Shown only when the digits differ: putting back what the field already holds would throw
+    // the cursor to the end of the mask while the technician types.
+    function showCnpj(field, value) {
+        if (field.text.replace(/[^0-9]/g, "") !== value.replace(/[^0-9]/g, ""))
+            field.text = value
+    }
+
+    // A CNPJ field's text as the settings keep it: punctuated, or empty when no digit is there
+    // (the mask alone shows its punctuation). The store gives CNPJs back as bare digits, so a
+    // field showing the same digits changes nothing.
+    function writeCnpj(field, current) {
+        var digits = field.text.replace(/[^0-9]/g, "")
+        if (digits === current.replace(/[^0-9]/g, ""))
+            return current
+        return digits === "" ? "" : field.text
     }
 
     function acceptLogFolder(url) {
@@ -141,9 +153,13 @@ Pane {
         target: g_settings
         function onUfNameChanged() { page.setDllByUf() }
         function onDllPathChanged() { Qt.callLater(page.checkDriver) }
+        function onCnpjChanged() { page.showCnpj(cnpjCompany, g_settings.cnpj) }
+        function onCnpjSHChanged() { page.showCnpj(cnpjSwHouse, g_settings.cnpjSH) }
     }
 
     Component.onCompleted: {
+        showCnpj(cnpjCompany, g_settings.cnpj)
+        showCnpj(cnpjSwHouse, g_settings.cnpjSH)
         cmbManufactorer.currentIndex = makers.indexOf(g_settings.manufactorer)
         console.log("manufactorer", cmbManufactorer.currentIndex)
         sNumber.forceActiveFocus()
@@ -439,9 +455,8 @@ Pane {
             Layout.fillWidth: true
             inputMask: "99.999.999/9999-99"
             maximumLength: 18
-            text: g_settings.cnpj
             readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
-            onTextChanged: g_settings.cnpj = page.cnpjText(cnpjCompany)
+            onTextChanged: g_settings.cnpj = page.writeCnpj(cnpjCompany, g_settings.cnpj)
             onActiveFocusChanged: {
                 if (!activeFocus)
                     page.verifyDataCnpj(cnpjCompany)
@@ -465,9 +480,8 @@ Pane {
             Layout.fillWidth: true
             inputMask: "99.999.999/9999-99"
             maximumLength: 18
-            text: g_settings.cnpjSH
             readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
-            onTextChanged: g_settings.cnpjSH = page.cnpjText(cnpjSwHouse)
+            onTextChanged: g_settings.cnpjSH = page.writeCnpj(cnpjSwHouse, g_settings.cnpjSH)
             onActiveFocusChanged: {
                 if (!activeFocus)
                     page.verifyDataCnpj(cnpjSwHouse)

@@ -60,13 +60,12 @@ void TestNetworkForm::everyChoiceKeepsAPermutation()
                 const QVariantList result = m_form.definePriority(combos[chosen], combos[b], combos[c]);
                 QList<int> sorted{result.at(0).toInt(), result.at(1).toInt(), result.at(2).toInt()};
                 std::sort(sorted.begin(), sorted.end());
-                QVERIFY2(sorted == (QList<int>{0, 1, 2}),
-                         qPrintable(QStringLiteral("order %1%2%3, combo %4 set to %5")
-                                        .arg(order[0])
-                                        .arg(order[1])
-                                        .arg(order[2])
-                                        .arg(chosen)
-                                        .arg(value)));
+                QVERIFY2(sorted == (QList<int>{0, 1, 2}), qPrintable(QStringLiteral("order %1%2%3, combo %4 set to %5")
+                                                                         .arg(order[0])
+                                                                         .arg(order[1])
+                                                                         .arg(order[2])
+                                                                         .arg(chosen)
+                                                                         .arg(value)));
                 QCOMPARE(result.at(0).toInt(), value);
             }
         }
@@ -78,15 +77,20 @@ void TestNetworkForm::address_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("problem");
     const QString incomplete = QStringLiteral("endereço incompleto");
-    QTest::newRow("complete") << "192.168.1.10" << "";
-    QTest::newRow("as the store's default") << "0.0.0.0" << "";
-    QTest::newRow("top of the range") << "255.255.255.255" << "";
+    QTest::newRow("complete") << "192.168.1.10"
+                              << "";
+    QTest::newRow("as the store's default") << "0.0.0.0"
+                                            << "";
+    QTest::newRow("top of the range") << "255.255.255.255"
+                                      << "";
     QTest::newRow("left half typed") << "192.168.." << incomplete;
     QTest::newRow("only the mask") << "..." << incomplete;
     QTest::newRow("empty") << "" << incomplete;
     QTest::newRow("three parts") << "10.0.1" << incomplete;
-    QTest::newRow("beyond 255") << "192.168.300.1" << "cada número do endereço vai de 0 a 255";
-    QTest::newRow("letters") << "192.168.a.1" << "cada número do endereço vai de 0 a 255";
+    QTest::newRow("beyond 255") << "192.168.300.1"
+                                << "cada número do endereço vai de 0 a 255";
+    QTest::newRow("letters") << "192.168.a.1"
+                             << "cada número do endereço vai de 0 a 255";
 }
 
 void TestNetworkForm::address()

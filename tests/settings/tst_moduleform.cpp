@@ -55,14 +55,22 @@ void TestModuleForm::completeSerial_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("nine digits and the mask's dash") << "123456789-" << "123456789-09";
-    QTest::newRow("nine digits") << "123456789" << "123456789-09";
-    QTest::newRow("the substitute module") << "900004019-" << "900004019-19";
-    QTest::newRow("check digits 0 and 0") << "987654321-" << "987654321-00";
-    QTest::newRow("eight digits") << "12345678-" << "";
-    QTest::newRow("one check digit typed") << "123456789-0" << "";
-    QTest::newRow("complete") << "123456789-09" << "";
-    QTest::newRow("a blank among them") << "1234 6789-" << "";
+    QTest::newRow("nine digits and the mask's dash") << "123456789-"
+                                                     << "123456789-09";
+    QTest::newRow("nine digits") << "123456789"
+                                 << "123456789-09";
+    QTest::newRow("the substitute module") << "900004019-"
+                                           << "900004019-19";
+    QTest::newRow("check digits 0 and 0") << "987654321-"
+                                          << "987654321-00";
+    QTest::newRow("eight digits") << "12345678-"
+                                  << "";
+    QTest::newRow("one check digit typed") << "123456789-0"
+                                           << "";
+    QTest::newRow("complete") << "123456789-09"
+                              << "";
+    QTest::newRow("a blank among them") << "1234 6789-"
+                                        << "";
 }
 
 void TestModuleForm::completeSerial()
@@ -106,9 +114,12 @@ void TestModuleForm::mandatoryFields_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("serialOk");
     QTest::addColumn<bool>("codeOk");
-    QTest::newRow("both fine") << "123456789-09" << "12345678" << true << true;
-    QTest::newRow("one check digit, seven characters") << "123456789-0" << "1234567" << false << false;
-    QTest::newRow("empty field and code") << "-" << "" << false << false;
+    QTest::newRow("both fine") << "123456789-09"
+                               << "12345678" << true << true;
+    QTest::newRow("one check digit, seven characters") << "123456789-0"
+                                                       << "1234567" << false << false;
+    QTest::newRow("empty field and code") << "-"
+                                          << "" << false << false;
     QTest::newRow("longest code") << "900004019-19" << QString(32, QLatin1Char('x')) << true << true;
 }
 
@@ -137,22 +148,37 @@ void TestModuleForm::paste_data()
     const int cnpj = ModuleForm::CnpjPaste;
     const int code = ModuleForm::CodePaste;
     const int signature = ModuleForm::SignaturePaste;
-    QTest::newRow("serial with blanks") << serial << " 123 456 789 " << 0 << "123456789" << "";
-    QTest::newRow("serial as printed") << serial << "123456789-09\n" << 0 << "12345678909" << "";
-    QTest::newRow("serial with a label") << serial << "Série: 900004019" << 0 << "900004019" << "O texto colado tinha";
-    QTest::newRow("serial too long") << serial << "1234567890123" << 0 << "" << "Número de série tem 11 dígitos";
-    QTest::newRow("no digits at all") << serial << "abc" << 0 << "" << "O texto colado não tem dígitos";
-    QTest::newRow("nothing") << serial << "  " << 0 << "" << "";
-    QTest::newRow("cnpj punctuated") << cnpj << "11.222.333/0001-81" << 0 << "11222333000181" << "";
-    QTest::newRow("cnpj with blanks") << cnpj << "11 222 333 0001 81" << 0 << "11222333000181" << "";
+    QTest::newRow("serial with blanks") << serial << " 123 456 789 " << 0 << "123456789"
+                                        << "";
+    QTest::newRow("serial as printed") << serial << "123456789-09\n"
+                                       << 0 << "12345678909"
+                                       << "";
+    QTest::newRow("serial with a label") << serial << "Série: 900004019" << 0 << "900004019"
+                                         << "O texto colado tinha";
+    QTest::newRow("serial too long") << serial << "1234567890123" << 0 << ""
+                                     << "Número de série tem 11 dígitos";
+    QTest::newRow("no digits at all") << serial << "abc" << 0 << ""
+                                      << "O texto colado não tem dígitos";
+    QTest::newRow("nothing") << serial << "  " << 0 << ""
+                             << "";
+    QTest::newRow("cnpj punctuated") << cnpj << "11.222.333/0001-81" << 0 << "11222333000181"
+                                     << "";
+    QTest::newRow("cnpj with blanks") << cnpj << "11 222 333 0001 81" << 0 << "11222333000181"
+                                      << "";
     QTest::newRow("cnpj with letters") << cnpj << "CNPJ 11.222.333/0001-81" << 0 << "11222333000181"
                                        << "O texto colado tinha";
-    QTest::newRow("cnpj too long") << cnpj << "112223330001810" << 0 << "" << "CNPJ tem 14 dígitos";
-    QTest::newRow("code with its line end") << code << " abcd1234\r\n" << 32 << "abcd1234" << "";
+    QTest::newRow("cnpj too long") << cnpj << "112223330001810" << 0 << ""
+                                   << "CNPJ tem 14 dígitos";
+    QTest::newRow("code with its line end") << code << " abcd1234\r\n"
+                                            << 32 << "abcd1234"
+                                            << "";
     QTest::newRow("code too long for the field") << code << QString(33, QLatin1Char('a')) << 32 << ""
                                                  << "Código de Ativação tem no máximo 32";
-    QTest::newRow("code beside what is typed") << code << "12345" << 4 << "" << "Código de Ativação tem no máximo 32";
-    QTest::newRow("signature in lines") << signature << "QUJD\nREVG\n" << 344 << "QUJDREVG" << "";
+    QTest::newRow("code beside what is typed") << code << "12345" << 4 << ""
+                                               << "Código de Ativação tem no máximo 32";
+    QTest::newRow("signature in lines") << signature << "QUJD\nREVG\n"
+                                        << 344 << "QUJDREVG"
+                                        << "";
     QTest::newRow("signature too long") << signature << QString(345, QLatin1Char('A')) << 344 << ""
                                         << "Código de Vinculação tem no máximo 344";
 }
@@ -178,11 +204,11 @@ void TestModuleForm::localPath_data()
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("path");
     QTest::newRow("plain") << QUrl(QStringLiteral("file:///usr/lib/libsat.so")) << "/usr/lib/libsat.so";
-    QTest::newRow("blanks and accents")
-        << QUrl(QStringLiteral("file:///home/t%C3%A9cnico/Meus%20drivers/a%C3%A7%C3%A3o/libsat.so"))
-        << "/home/técnico/Meus drivers/ação/libsat.so";
-    QTest::newRow("hash and percent in the name") << QUrl::fromLocalFile(QStringLiteral("/tmp/50%/#1/lib.so"))
-                                                  << "/tmp/50%/#1/lib.so";
+    QTest::newRow("blanks and accents") << QUrl(QStringLiteral(
+                                               "file:///home/t%C3%A9cnico/Meus%20drivers/a%C3%A7%C3%A3o/libsat.so"))
+                                        << "/home/técnico/Meus drivers/ação/libsat.so";
+    QTest::newRow("hash and percent in the name")
+        << QUrl::fromLocalFile(QStringLiteral("/tmp/50%/#1/lib.so")) << "/tmp/50%/#1/lib.so";
     QTest::newRow("a bare path") << QUrl(QStringLiteral("/opt/driver/lib.so")) << "/opt/driver/lib.so";
     QTest::newRow("not a file") << QUrl(QStringLiteral("https://example.org/lib.so")) << "";
     QTest::newRow("nothing chosen") << QUrl() << "";
@@ -229,14 +255,20 @@ void TestModuleForm::makerPaths_data()
     const QString log = QStringLiteral("/var/log/sat");
     const QString dll = QStringLiteral("/opt/sat/libsat.so");
 #if defined(Q_OS_WIN)
-    QTest::newRow("Elgin") << "Elgin" << "C:\\DriverLinker\\logs" << dll;
-    QTest::newRow("NB-ORBITAL") << "NB-ORBITAL" << "C:\\Central Orvo\\logs" << dll;
+    QTest::newRow("Elgin") << "Elgin"
+                           << "C:\\DriverLinker\\logs" << dll;
+    QTest::newRow("NB-ORBITAL") << "NB-ORBITAL"
+                                << "C:\\Central Orvo\\logs" << dll;
 #else
     QTest::newRow("Elgin") << "Elgin" << log << dll;
     QTest::newRow("NB-ORBITAL") << "NB-ORBITAL" << log << dll;
 #endif
-    QTest::newRow("Tanca") << "Tanca" << "" << "";
-    QTest::newRow("Sweda") << "Sweda" << "" << "";
+    QTest::newRow("Tanca") << "Tanca"
+                           << ""
+                           << "";
+    QTest::newRow("Sweda") << "Sweda"
+                           << ""
+                           << "";
 }
 
 void TestModuleForm::makerPaths()

@@ -1,6 +1,11 @@
 #include "simhooks.h"
 
+#include "fiscalmodule.h"
+#include "log.h"
+
 #include <QDebug>
+#include <QDir>
+#include <QSqlQuery>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -69,4 +74,42 @@ QString SimHooks::readTextFile(const QString& path) const
 bool SimHooks::fileExists(const QString& path) const
 {
     return QFileInfo::exists(path);
+}
+
+int SimHooks::logCount(const QString& text) const
+{
+    Log* log = Log::instance();
+    log->flush();
+    int count = 0;
+    for (DbManager::TABLES_DB table : {DbManager::MessageTable, DbManager::TransactionTable}) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE instr(msg, ?) > 0 OR instr(function, ?) > 0")
+                                .arg(log->getTableByName(table));
+        QSqlQuery query = log->getResult(sql, QVariantList{text, text});
+        // A query that could not run must not read as "nowhere in the log".
+        if (!query.next())
+            return -1;
+        count += query.value(0).toInt();
+    }
+    return count;
+}
+
+QString SimHooks::driverInForce() const
+{
+    return FiscalModule::dllPath();
+}
+
+bool SimHooks::copyFile(const QString& from, const QString& to) const
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+bool SimHooks::writeTextFile(const QString& path, const QString& text) const
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(text.toUtf8()) >= 0;
 }
