@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import Orvo.ModuleForm 1.0
 import Orvo.NetworkForm 1.0
 
 // Addressing and proxy of one IP interface: the cable's, or (inside the Wi-Fi page) the Wi-Fi's.
@@ -57,12 +58,16 @@ ColumnLayout {
         console.log("Lanpage", config.proxy)
     }
 
-    // A dotted address, masked; it edits the property named by `key` of the configuration.
+    // A dotted address; it edits the property named by `key` of the configuration. Digits and
+    // dots only, as a mask would take, but without one: a masked field's select-all and End stop
+    // short of the blanks, so an address could neither be cleared nor retyped cleanly.
     component AddressField: TextField {
         id: addressField
         property string key
         readonly property string problem: NetworkForm.addressProblem(text)
-        inputMask: "000.000.000.000"
+        maximumLength: 15
+        validator: RegExpValidator { regExp: /[0-9.]*/ }
+        inputMethodHints: Qt.ImhPreferNumbers
         Layout.preferredWidth: 150
         text: key !== "" ? lanPage.config[key] : ""
         color: lanPage.textColor(addressField, problem)
@@ -70,7 +75,21 @@ ColumnLayout {
             if (key !== "")
                 lanPage.config[key] = text
         }
-        onActiveFocusChanged: cursorPosition = 0
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                cursorPosition = 0
+        }
+        // An address copied from a message often brings a blank or the line's end along.
+        Keys.onPressed: {
+            if (event.matches(StandardKey.Paste)) {
+                event.accepted = true
+                var pasted = ModuleForm.clipboardText().trim()
+                if (/^[0-9.]+$/.test(pasted)) {
+                    remove(selectionStart, selectionEnd)
+                    insert(cursorPosition, pasted)
+                }
+            }
+        }
     }
 
     GroupBox {

@@ -30,6 +30,26 @@ Pane {
         return list.join("\n")
     }
 
+    // The Save button of the dialog around the page, when there is one: it waits while something
+    // on the page cannot be sent.
+    property Item saveButton: null
+
+    function findSaveButton() {
+        for (var item = page.parent; item; item = item.parent) {
+            var box = item.footer
+            if (box && typeof box.standardButton === "function")
+                return box.standardButton(DialogButtonBox.Save)
+        }
+        return null
+    }
+
+    Binding {
+        target: page.saveButton
+        property: "enabled"
+        value: page.problem === ""
+        when: page.saveButton !== null
+    }
+
     function priorityIndex(priority) {
         return priority >= 1 && priority <= 3 ? priority - 1 : -1
     }
@@ -59,6 +79,7 @@ Pane {
     Component.onCompleted: {
         g_network.readData()
         wifipage.settleType()
+        saveButton = findSaveButton()
         console.log("g_network.lanConfig.priority", g_network.lanConfig.priority)
     }
 

@@ -44,6 +44,8 @@ ColumnLayout {
                 id: ssid
                 objectName: "ssid"
                 Layout.fillWidth: true
+                // The longest names and keys a module takes.
+                maximumLength: 32
                 text: wifiPage.config.ssid
                 onTextChanged: wifiPage.config.ssid = text
             }
@@ -64,6 +66,7 @@ ColumnLayout {
                 id: code
                 objectName: "code"
                 Layout.fillWidth: true
+                maximumLength: 64
                 echoMode: showCode.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
                 text: wifiPage.config.code
                 onTextChanged: wifiPage.config.code = text

@@ -51,7 +51,7 @@ QString NetworkForm::portProblem(const QString& port) const
 {
     bool ok = false;
     const int value = port.trimmed().toInt(&ok);
-    if (port.trimmed().isEmpty() || !ok || value < 1 || value > 65535)
-        return tr("a porta vai de 1 a 65535");
+    if (port.trimmed().isEmpty() || !ok || value < 0 || value > 65535)
+        return tr("a porta vai de 0 a 65535");
     return QString();
 }

@@ -107,7 +107,7 @@ void TestNetworkForm::port_data()
     QTest::newRow("3128") << "3128" << true;
     QTest::newRow("with leading zeros") << "03128" << true;
     QTest::newRow("highest") << "65535" << true;
-    QTest::newRow("the store's default") << "00000" << false;
+    QTest::newRow("the store's default") << "00000" << true;
     QTest::newRow("too high") << "65536" << false;
     QTest::newRow("empty") << "" << false;
 }

@@ -1,17 +1,12 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtTest 1.2
+import "../support"
 
-// What the module settings tests share: two modules in the history (the one in use and another
-// to load back), a way to put text on the clipboard and to drive the page's controls as the
-// technician does.
-TestCase {
+// What the module settings tests share: two modules in the history, the one in use and another
+// to load back.
+PageTestCase {
     id: fixture
-    when: windowShown
-    // The pages are clicked as a technician would: they must be on the screen.
-    visible: true
-    width: 900
-    height: 900
 
     readonly property var inUse: ({
         serial: "900004019-19", maker: "Elgin", code: "codigo-em-uso", cnpj: "11.222.333/0001-81",
@@ -23,11 +18,6 @@ TestCase {
         cnpjSH: "11.222.333/0001-81", cert: "2 - ICP-Brasil", uf: "35 - SP - SÃO PAULO", signature: "R1VBUkRBRE8=",
         log: OrvoSim.root + "/outros-logs", dll: OrvoSim.path
     })
-
-    TextInput {
-        id: clipboardSource
-        visible: false
-    }
 
     function storeModule(m) {
         g_settings.serialNumber = m.serial
@@ -67,48 +57,5 @@ TestCase {
         compare(g_settings.cnpjSignature, m.signature)
         compare(g_settings.logDllPath, m.log)
         compare(g_settings.dllPath, m.dll)
-    }
-
-    function digits(text) {
-        return text.replace(/[^0-9]/g, "")
-    }
-
-    function find(parent, name) {
-        var child = findChild(parent, name)
-        verify(child !== null, "no control named " + name)
-        return child
-    }
-
-    // Empties the field and types `text` into it, key by key.
-    function typeInto(field, text) {
-        field.forceActiveFocus()
-        field.selectAll()
-        keyClick(Qt.Key_Delete)
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text.charAt(i))
-    }
-
-    function paste(field, text) {
-        clipboardSource.text = text
-        clipboardSource.selectAll()
-        clipboardSource.copy()
-        field.forceActiveFocus()
-        keySequence(StandardKey.Paste)
-    }
-
-    // Opens the combo box and clicks the entry, as a mouse would.
-    function choose(combo, text) {
-        var index = combo.find(text)
-        verify(index >= 0, text + " is not in " + combo.objectName)
-        // An editable box opens at its arrow; elsewhere the click lands in its text.
-        mouseClick(combo.editable ? combo.indicator : combo)
-        tryCompare(combo.popup, "opened", true)
-        var list = combo.popup.contentItem
-        list.positionViewAtIndex(index, ListView.Center)
-        var entry = list.itemAtIndex(index)
-        verify(entry !== null)
-        mouseClick(entry)
-        tryCompare(combo.popup, "visible", false)
-        compare(combo.currentText, text)
     }
 }

@@ -29,6 +29,7 @@ ModuleSettingsFixture {
     }
 
     function initTestCase() {
+        OrvoSim.captureLog()
         storeModules()
     }
 
@@ -325,12 +326,15 @@ ModuleSettingsFixture {
     }
 
     // Alone, the page has no dialog to close and no header to start a check: neither is missed.
+    // The code typed is stored, and never written into the program's log.
     function test_okAlone() {
         var page = createPage()
-        typeInto(find(page, "actCode"), "codigo-novo")
+        typeInto(find(page, "actCode"), "codigo-novo-77")
         mouseClick(find(page, "bOk"))
         compare(OrvoSim.storedValue("zev", "GROUP_SETTINGS/SERIAL_NUMBER"), inUse.serial)
         g_settings.loadFromRegister()
-        compare(g_settings.activateCode, "codigo-novo")
+        compare(g_settings.activateCode, "codigo-novo-77")
+        verify(OrvoSim.logCount("Ok clicked") > 0)
+        compare(OrvoSim.logCount("codigo-novo-77"), 0)
     }
 }

@@ -10,6 +10,27 @@
 #include <QFileInfo>
 #include <QSettings>
 
+namespace {
+QtMessageHandler s_testHandler = nullptr;
+
+// Stores the message as the program log does (level, function, "(line n): text"), then hands it
+// to the test's own handler.
+void teeToLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    static thread_local bool s_inside = false;
+    if (!s_inside) {
+        s_inside = true;
+        static const int levels[] = {1, 2, 3, 4, 0}; // debug, warning, critical, fatal, info
+        const int level = type >= 0 && type <= QtInfoMsg ? levels[type] : 1;
+        Log::instance()->addMessage(level, QString::fromUtf8(context.function),
+                                    QStringLiteral("(line %1): %2").arg(context.line).arg(text), 0);
+        s_inside = false;
+    }
+    if (s_testHandler)
+        s_testHandler(type, context, text);
+}
+} // namespace
+
 SimHooks::SimHooks(const QString& root, QObject* parent) : QObject(parent), m_root(root)
 {
     m_loaded = m_sim.load();
@@ -74,6 +95,13 @@ QString SimHooks::readTextFile(const QString& path) const
 bool SimHooks::fileExists(const QString& path) const
 {
     return QFileInfo::exists(path);
+}
+
+void SimHooks::captureLog()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(teeToLog);
+    if (previous != teeToLog)
+        s_testHandler = previous;
 }
 
 int SimHooks::logCount(const QString& text) const

@@ -37,6 +37,9 @@ public:
     Q_INVOKABLE QString readTextFile(const QString& path) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
 
+    // Quick Test puts its own message handler in place of the program log's: from this call on,
+    // messages go to both, so a test can look for what the program would have logged.
+    Q_INVOKABLE void captureLog();
     // How many rows of the program's log (messages and driver transactions) hold `text`, once
     // everything logged so far is in the database; -1 when the log could not be read.
     Q_INVOKABLE int logCount(const QString& text) const;
