@@ -13,7 +13,7 @@ Pane {
     objectName: "moduleSettingsPage"
     padding: 8
 
-    // Why the chosen driver library cannot be used; empty when it can (or cannot be told).
+    // Why the chosen driver library cannot be used; empty when it can.
     property string driverProblem: ""
     readonly property color warning: Material.color(Material.Red)
     readonly property var makers: ["Elgin", "NB-ORBITAL", "Tanca", "Sweda"]
@@ -38,15 +38,21 @@ Pane {
         control.setDll(g_settings.dllPath)
     }
 
+    // Whether the library chosen can be used is found out away from the window: loading a
+    // library may take a while. Only the answer for the path still chosen is shown.
     function checkDriver() {
-        var path = g_settings.dllPath
-        if (path === "" || typeof control.checkDriver !== "function") {
-            driverProblem = ""
-            return
+        ModuleForm.diagnoseDriver(g_settings.dllPath)
+    }
+
+    Connections {
+        target: ModuleForm
+        function onDriverDiagnosed(path, reason) {
+            if (path !== g_settings.dllPath)
+                return
+            page.driverProblem = reason
+            if (reason !== "")
+                console.log("driver", reason)
         }
-        driverProblem = control.checkDriver(path)
-        if (driverProblem !== "")
-            console.log("driver", driverProblem)
     }
 
     // A saved module chosen by its serial number brings back its data. Leaving the box on the

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import Orvo.FiscalCode 1.0
 import Orvo.FiscalModule 1.0
+import Orvo.ModuleForm 1.0
 import "qrc:/pages"
 
 // The module settings page on its own, driven through its controls.
@@ -26,6 +27,20 @@ ModuleSettingsFixture {
         id: receivedSpy
         target: module
         signalName: "received"
+    }
+
+    SignalSpy {
+        id: diagnosisSpy
+        target: ModuleForm
+        signalName: "driverDiagnosed"
+    }
+
+    function diagnosed(path) {
+        for (var i = 0; i < diagnosisSpy.count; ++i) {
+            if (diagnosisSpy.signalArguments[i][0] === path)
+                return true
+        }
+        return false
     }
 
     function initTestCase() {
@@ -287,14 +302,14 @@ ModuleSettingsFixture {
             module.sendMessage(FiscalCode.CONSULTAR_SAT, "")
             receivedSpy.wait(10000)
             verify(receivedSpy.signalArguments[0][0].payload.indexOf("08000") >= 0)
-            wait(50)
+            // The answer for the library is in, and it has nothing to say.
+            tryVerify(function() { return diagnosed(path) }, 10000)
             compare(problem.visible, false)
             return
         }
-        if (typeof module.checkDriver !== "function")
-            skip("the module control cannot tell a driver from another file yet")
         tryCompare(problem, "visible", true)
-        verify(problem.text.length > 0)
+        compare(problem.text, module.checkDriver(path))
+        verify(problem.text.indexOf("libfalso.so") >= 0, problem.text)
     }
 
     function test_logFolderWithBlanksAndAccents() {
