@@ -1,17 +1,22 @@
 #include "qmlregistration.h"
 
+#include "aboutinfo.h"
 #include "dbmanager.h"
 #include "extractlog.h"
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
+#include "functionrequest.h"
+#include "gprsconfig.h"
+#include "lanconfig.h"
+#include "moduleform.h"
+#include "networkform.h"
 #include "ntpclient.h"
 #include "ntptest.h"
-#include "servertest.h"
-#include "sortfilterproxymodel.h"
-#include "aboutinfo.h"
-#include "functionrequest.h"
 #include "resultexport.h"
 #include "resultrows.h"
+#include "servertest.h"
+#include "sortfilterproxymodel.h"
+#include "wificonfig.h"
 #include "windowplacement.h"
 
 #include <QSqlQuery>
@@ -32,6 +37,18 @@ void registerQmlTypes()
     qmlRegisterType<ResultExport>("Orvo.Ui", 1, 0, "ResultExport");
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
+
+    // The network settings' parts are reached through g_network; QML must know their types to
+    // follow its pointers, but only g_network makes them.
+    const QString networkPart = QStringLiteral("made by g_network");
+    qmlRegisterUncreatableType<LanConfig>("Orvo.Network", 1, 0, "LanConfig", networkPart);
+    qmlRegisterUncreatableType<WifiConfig>("Orvo.Network", 1, 0, "WifiConfig", networkPart);
+    qmlRegisterUncreatableType<GprsConfig>("Orvo.Network", 1, 0, "GprsConfig", networkPart);
+    // The rules behind the two settings forms, one instance per engine.
+    qmlRegisterSingletonType<ModuleForm>("Orvo.ModuleForm", 1, 0, "ModuleForm",
+                                         [](QQmlEngine*, QJSEngine*) -> QObject* { return new ModuleForm; });
+    qmlRegisterSingletonType<NetworkForm>("Orvo.NetworkForm", 1, 0, "NetworkForm",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new NetworkForm; });
 
     qRegisterMetaType<QSqlQuery>("QSqlQuery");
     DbManager::registerMetaTypes();
