@@ -40,8 +40,7 @@ void QmlTestSetup::applicationAvailable()
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, root + QStringLiteral("/system"));
 
     OrvoTest::startLog();
-    ModulesTable::instance()->createDatabase(QStringLiteral("zev_db.db"));
-    ModulesTable::instance()->startThread();
+    ModulesTable::start();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
