@@ -64,6 +64,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("g_network"), m_network);
     context->setContextProperty(QStringLiteral("g_fileio"), m_fileIO);
     context->setContextProperty(QStringLiteral("OrvoSim"), m_sim);
+    context->setContextProperty(QStringLiteral("g_log"), Log::instance());
 }
 
 void QmlTestSetup::cleanupTestCase()
