@@ -260,13 +260,17 @@ QSemaphore* TestLog::holdWriter()
     auto* gate = new QSemaphore;
     auto* blocker = new QObject;
     blocker->moveToThread(writer);
+    QSemaphore entered;
     QMetaObject::invokeMethod(
         blocker,
-        [gate, blocker] {
+        [gate, blocker, &entered] {
+            entered.release();
             gate->acquire();
             delete blocker;
         },
         Qt::QueuedConnection);
+    // Whatever the worker still had to do before is done: from here on it writes nothing.
+    entered.acquire();
     return gate;
 }
 
