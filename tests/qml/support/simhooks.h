@@ -37,6 +37,18 @@ public:
     Q_INVOKABLE QString readTextFile(const QString& path) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
 
+    // Quick Test puts its own message handler in place of the program log's: from this call on,
+    // messages go to both, so a test can look for what the program would have logged.
+    Q_INVOKABLE void captureLog();
+    // How many rows of the program's log (messages and driver transactions) hold `text`, once
+    // everything logged so far is in the database; -1 when the log could not be read.
+    Q_INVOKABLE int logCount(const QString& text) const;
+    // The driver library the module control uses now (process-wide, as the pages set it).
+    Q_INVOKABLE QString driverInForce() const;
+    // Copies a file, making the folders on the way; false when it could not.
+    Q_INVOKABLE bool copyFile(const QString& from, const QString& to) const;
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text) const;
+
 private:
     QString m_root;
     OrvoTest::Simulator m_sim;
