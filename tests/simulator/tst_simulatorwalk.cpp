@@ -229,6 +229,13 @@ private slots:
                               << QStringLiteral("late");
         QTest::newRow("long log") << QStringLiteral("log=2500") << int(FiscalCode::EXTRAIR_LOG)
                                   << QStringLiteral("records");
+        // Real units' ways, shown as they come.
+        QTest::newRow("busy unit") << QStringLiteral("busy=1") << int(FiscalCode::CONSULTAR_SAT)
+                                   << QStringLiteral("busy");
+        QTest::newRow("27 status fields")
+            << QStringLiteral("status27") << int(FiscalCode::CONSULTA_STATUS_OP) << QStringLiteral("27 rows");
+        QTest::newRow("zero dates") << QStringLiteral("zero-dates") << int(FiscalCode::CONSULTA_STATUS_OP)
+                                    << QStringLiteral("no dates");
     }
 
     void faults()
@@ -264,6 +271,19 @@ private slots:
         } else if (kind == QLatin1String("late")) {
             QVERIFY(timer.elapsed() >= 1200);
             QCOMPARE(codeOf(payload), QStringLiteral("08000"));
+        } else if (kind == QLatin1String("busy")) {
+            QCOMPARE(payload.section(QLatin1Char('|'), 1, 2),
+                     QStringLiteral("08098|SAT em processamento. Tente novamente."));
+            QVERIFY(recorder.events.isEmpty());
+        } else if (kind == QLatin1String("27 rows")) {
+            QCOMPARE(QJsonDocument::fromJson(payload.toUtf8()).array().size(), 27);
+            QCOMPARE(valueOf(payload, QStringLiteral("Vencimento do certificado instalado")), QString());
+            QVERIFY(!payload.contains(QStringLiteral("Estado de operação do SAT")));
+        } else if (kind == QLatin1String("no dates")) {
+            // Fourteen zeros are no date: the row is there, empty.
+            QCOMPARE(valueOf(payload, QStringLiteral("Ultima transmissão para Sefaz")), QString());
+            QCOMPARE(valueOf(payload, QStringLiteral("Última comunicação")), QString());
+            QCOMPARE(valueOf(payload, QStringLiteral("Estado de operação do SAT")), QStringLiteral("DESBLOQUEADO (0)"));
         } else {
             QCOMPARE(recorder.records.size(), 2500);
             QCOMPARE(recorder.records.last().value(QStringLiteral("details")).toString(),
