@@ -222,7 +222,7 @@ private slots:
         QTest::newRow("null pointer") << QStringLiteral("null") << int(FiscalCode::BLOQUEAR_SAT)
                                       << QStringLiteral("timeout");
         QTest::newRow("empty status") << QStringLiteral("empty") << int(FiscalCode::CONSULTA_STATUS_OP)
-                                      << QStringLiteral("one row");
+                                      << QStringLiteral("timeout rows");
         QTest::newRow("malformed") << QStringLiteral("malformed") << int(FiscalCode::CONSULTAR_SAT)
                                    << QStringLiteral("as is");
         QTest::newRow("slow") << QStringLiteral("delay=1200") << int(FiscalCode::CONSULTAR_SAT)
@@ -261,9 +261,11 @@ private slots:
             QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{6}\\|EEEEE\\|TIMEOUT$")).match(payload).hasMatch(),
                      qPrintable(payload));
             QCOMPARE(recorder.events, QStringList{QStringLiteral("timeout")});
-        } else if (kind == QLatin1String("one row")) {
-            QCOMPARE(QJsonDocument::fromJson(payload.toUtf8()).array().size(), 1);
-            QVERIFY(recorder.events.isEmpty());
+        } else if (kind == QLatin1String("timeout rows")) {
+            const QJsonArray rows = QJsonDocument::fromJson(payload.toUtf8()).array();
+            QCOMPARE(rows.size(), 3);
+            QCOMPARE(rows.at(2).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("TIMEOUT"));
+            QCOMPARE(recorder.events, QStringList{QStringLiteral("timeout")});
         } else if (kind == QLatin1String("as is")) {
             QVERIFY2(payload.startsWith(QStringLiteral("#ERR#")) && !payload.contains(QLatin1Char('|')),
                      qPrintable(payload));
