@@ -4,6 +4,7 @@
 // directly, in one transaction, for the same table.
 #include "dbmanager.h"
 #include "log.h"
+#include "peakmemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace {
-long residentKb()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    long kb = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1)
-            break;
-    }
-    std::fclose(status);
-    return kb;
-}
-
 qint64 lastMessageId()
 {
     const QJsonArray rows = Log::instance()->getResultTable(QStringLiteral("SELECT max(id) AS last FROM MessageTable"));
@@ -93,18 +79,8 @@ int main(int argc, char** argv)
     Log::start();
     Log::instance()->flush();
     const qint64 firstId = lastMessageId();
-    const long idleKb = residentKb();
-
-    std::atomic<bool> running{true};
-    std::atomic<long> peakKb{idleKb};
+    Bench::PeakMemory memory;
     std::atomic<qint64> produced{0};
-    std::unique_ptr<QThread> sampler(QThread::create([&] {
-        while (running) {
-            peakKb = std::max(peakKb.load(), residentKb());
-            QThread::usleep(500);
-        }
-    }));
-    sampler->start();
     std::vector<std::unique_ptr<QThread>> writers;
     QElapsedTimer timer;
     timer.start();
@@ -122,8 +98,7 @@ int main(int argc, char** argv)
     const double writeSeconds = timer.elapsed() / 1000.0;
     Log::instance()->flush();
     const double totalSeconds = timer.elapsed() / 1000.0;
-    running = false;
-    sampler->wait();
+    const double peakMb = memory.stop();
 
     const qint64 rows = lastMessageId() - firstId;
     const QJsonArray notes = Log::instance()->getResultTable(
@@ -136,7 +111,7 @@ int main(int argc, char** argv)
     std::printf("messages produced %lld (%.0f/s), rows written %lld, let go by the ring %lld\n",
                 static_cast<long long>(produced.load()), produced / writeSeconds, static_cast<long long>(rows),
                 static_cast<long long>(produced.load() - rows));
-    std::printf("peak memory above idle %.1f MB\n", (peakKb - idleKb) / 1024.0);
+    std::printf("peak memory above idle %.1f MB\n", peakMb);
     std::printf("rows kept %.0f/s, floor (one thread, plain SQLite) %.0f rows/s, ratio %.2f\n", kept, floor,
                 kept / floor);
     std::printf("count rows %d\n", notes.at(0).toObject().value(QStringLiteral("n")).toInt());

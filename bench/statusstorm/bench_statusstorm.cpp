@@ -7,6 +7,7 @@
 #include "fiscalmodule.h"
 #include "log.h"
 #include "orvotest.h"
+#include "peakmemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,21 +23,6 @@
 #include <memory>
 
 namespace {
-long residentKb()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    long kb = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1)
-            break;
-    }
-    std::fclose(status);
-    return kb;
-}
-
 struct Figures
 {
     double peakMb = 0;
@@ -50,16 +36,7 @@ Figures measure(OrvoTest::Simulator& simulator, const QByteArray& answer)
 {
     simulator.setNextAnswer(QStringLiteral("ConsultarStatusOperacionalMFE"), answer);
     QThread::msleep(200);
-    const long idleKb = residentKb();
-    std::atomic<bool> sampling{true};
-    std::atomic<long> peakKb{idleKb};
-    std::unique_ptr<QThread> sampler(QThread::create([&] {
-        while (sampling) {
-            peakKb = std::max(peakKb.load(), residentKb());
-            QThread::usleep(500);
-        }
-    }));
-    sampler->start();
+    Bench::PeakMemory memory;
 
     Figures figures;
     QJSEngine engine;
@@ -86,9 +63,7 @@ Figures measure(OrvoTest::Simulator& simulator, const QByteArray& answer)
     loop.exec();
     figures.totalMs = clock.elapsed();
     ticker.stop();
-    sampling = false;
-    sampler->wait();
-    figures.peakMb = (peakKb - idleKb) / 1024.0;
+    figures.peakMb = memory.stop();
     return figures;
 }
 
