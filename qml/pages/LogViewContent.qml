@@ -55,6 +55,8 @@ Item {
             interactive: false
             Layout.fillWidth: true
             Layout.preferredHeight: 42 * filterModel.count + 200
+            // Every filter row stays reachable; the table gives way.
+            Layout.minimumHeight: Layout.preferredHeight
             visible: logViewPage.header.checkBox.checked
             model: filterModel
             delegate: compFilter

@@ -38,7 +38,7 @@ ColumnLayout {
 
     function extract() {
         control.enabled = false
-        control.progress = 0
+        control.showProgress(0)
         logViewFilter.result = ""
         control.requestRx = false
         control.requestTx = false
@@ -56,10 +56,10 @@ ColumnLayout {
     function save() {
         if (proxyModel.count === 0)
             return
-        saveButton.progress = 0
+        saveButton.showProgress(0)
         progressBar.runnig()
         var text = proxyModel.rowsText(savedRoles, "|", "\n")
-        saveButton.progress = 1
+        saveButton.showProgress(1)
         progressBar.stop()
         // A serial number is no place for folders.
         var name = String(proxyModel.get(0).serialnumber).replace(/[\/\\]/g, "_")
@@ -74,6 +74,37 @@ ColumnLayout {
         }
         console.log("Salvar Log", saveMessage.text)
         saveMessage.open()
+    }
+
+    // A press-and-hold button whose progress shows the work the hold started once the button is
+    // let go; the hold itself always starts from nothing.
+    component HoldButton: DelayButton {
+        id: holdButton
+        property real work: 0
+
+        function showProgress(value) {
+            work = value
+            if (!pressed)
+                progress = value
+        }
+
+        checkable: false
+        font.family: FontAwesome.fontFamilySolid
+        // Only a hold animates: letting go shows the work's progress at once.
+        transition: pressed ? holdTransition : null
+        onPressedChanged: {
+            if (pressed)
+                progress = 0
+        }
+        onReleased: progress = work
+        onCanceled: progress = work
+
+        Transition {
+            id: holdTransition
+            NumberAnimation {
+                duration: holdButton.delay * (1.0 - holdButton.progress)
+            }
+        }
     }
 
     FiscalModule {
@@ -95,7 +126,7 @@ ColumnLayout {
         // The log's rows a batch at a time, each batch with the progress after it.
         onAppendRecords: {
             sourceModel.appendRecords(records)
-            control.progress = progress
+            control.showProgress(progress)
         }
         onReceived: {
             control.enabled = true
@@ -146,15 +177,12 @@ ColumnLayout {
             onTextChanged: timerText.restart()
         }
 
-        DelayButton {
+        HoldButton {
             id: control
             objectName: "extractButton"
             property bool requestTx: false
             property bool requestRx: false
             property bool timeout: false
-            // A press-and-hold action, not a switch: it never stays checked.
-            checkable: false
-            font.family: FontAwesome.fontFamilySolid
             text: FontAwesome.database + " Extrair Log " + (progress * 100).toFixed(2) + "%"
             ToolTip.visible: hovered
             ToolTip.timeout: 5000
@@ -190,12 +218,10 @@ ColumnLayout {
             onClicked: sourceModel.clear()
         }
 
-        DelayButton {
+        HoldButton {
             id: saveButton
             objectName: "saveButton"
-            checkable: false
             Layout.leftMargin: 20
-            font.family: FontAwesome.fontFamilySolid
             text: FontAwesome.save + " Salvar Log " + (progress * 100).toFixed(2) + "%"
             // Rows hidden by the keyword are not saved; with none shown there is nothing to save.
             enabled: sourceModel.count > 0 && proxyModel.count > 0

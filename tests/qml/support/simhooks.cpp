@@ -1,6 +1,7 @@
 #include "simhooks.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -69,4 +70,37 @@ QString SimHooks::readTextFile(const QString& path) const
 bool SimHooks::fileExists(const QString& path) const
 {
     return QFileInfo::exists(path);
+}
+
+bool SimHooks::writeTextFile(const QString& path, const QString& text) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(text.toUtf8()) >= 0;
+}
+
+bool SimHooks::removeFile(const QString& path) const
+{
+    return QFile::remove(path);
+}
+
+QString SimHooks::currentPath() const
+{
+    return QDir::currentPath();
+}
+
+bool SimHooks::setCurrentPath(const QString& path) const
+{
+    return QDir::setCurrent(path);
+}
+
+bool SimHooks::makePath(const QString& path) const
+{
+    return QDir().mkpath(path);
+}
+
+bool SimHooks::removePath(const QString& path) const
+{
+    return QDir(path).removeRecursively();
 }

@@ -36,6 +36,15 @@ public:
     Q_INVOKABLE QVariant storedValue(const QString& application, const QString& key) const;
     Q_INVOKABLE QString readTextFile(const QString& path) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
+    // Writes `text` (UTF-8) to `path`, replacing it; the faults the driver reads live in
+    // root + "/simulator/fault".
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text) const;
+    Q_INVOKABLE bool removeFile(const QString& path) const;
+    // The process's current folder, where relative paths (a saved log) land.
+    Q_INVOKABLE QString currentPath() const;
+    Q_INVOKABLE bool setCurrentPath(const QString& path) const;
+    Q_INVOKABLE bool makePath(const QString& path) const;
+    Q_INVOKABLE bool removePath(const QString& path) const;
 
 private:
     QString m_root;
