@@ -8,6 +8,7 @@ import Orvo.FiscalModule 1.0
 
 ColumnLayout {
     id: logViewFilter
+    objectName: "logViewFilter"
     spacing: 1
 
     // The message of the module's last answer.

@@ -253,6 +253,10 @@ void SortFilterProxyModel::setSource(QObject* source)
 
 void SortFilterProxyModel::setSourceModel(QAbstractItemModel* model)
 {
+    // A binding that hands the same source again (the log page's, on every batch of rows) must
+    // not reset the view and sort every row anew.
+    if (model == sourceModel())
+        return;
     for (QMetaObject::Connection& connection : m_sourceConnections)
         disconnect(connection);
     forgetAll();
