@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick fonts-open-sans
     nodejs npm
+    lintian appstream desktop-file-utils sqlite3 file
 )
 
 missing=()

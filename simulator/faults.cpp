@@ -2,14 +2,23 @@
 
 #include "simmodule.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextCodec>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 // Large enough to exercise the log page, small enough not to exhaust memory by a typo.
 const int kMaxLogLines = 200000;
 const int kMaxDelayMs = 600000;
+// Real units take about 40 s to activate, most of it for the certificate.
+const int kActivationSeconds = 40;
+const int kMaxBusyCalls = 1000000;
 } // namespace
 
 FaultPlan FaultPlan::parse(const QString& text, const QString& function)
@@ -41,27 +50,86 @@ FaultPlan FaultPlan::parse(const QString& text, const QString& function)
             plan.nullAnswer = true;
         else if (name == QLatin1String("malformed"))
             plan.malformed = true;
+        else if (name == QLatin1String("crash"))
+            plan.crash = true;
+        else if (name == QLatin1String("abort"))
+            plan.abort = true;
+        else if (name == QLatin1String("exit"))
+            plan.exitCode = equals < 0 ? 1 : ok ? qBound(0, value, 255) : 1;
+        else if (name == QLatin1String("cp1252"))
+            plan.windows1252 = true;
+        else if (name == QLatin1String("status27"))
+            plan.status27 = true;
+        else if (name == QLatin1String("state-text"))
+            plan.stateText = true;
+        else if (name == QLatin1String("memory-units"))
+            plan.memoryUnits = true;
+        else if (name == QLatin1String("zero-dates"))
+            plan.zeroDates = true;
+        else if (name == QLatin1String("log-pipes"))
+            plan.logPipes = true;
+        else if (name == QLatin1String("log-wrapped"))
+            plan.logWrapped = true;
+        else if (name == QLatin1String("log-cut-utf8"))
+            plan.logCutUtf8 = true;
+        else if (name == QLatin1String("log-crlf"))
+            plan.logCrLf = true;
+        else if (name == QLatin1String("busy") && ok)
+            plan.busyCalls = qBound(0, value, kMaxBusyCalls);
+        else if (name == QLatin1String("slow-activation") && (ok || equals < 0) &&
+                 function == QLatin1String("AtivarSAT"))
+            plan.delayMs =
+                qMax(plan.delayMs, qBound(0, equals < 0 ? kActivationSeconds : value, kMaxDelayMs / 1000) * 1000);
     }
+    plan.origin = text;
     return plan;
 }
 
 FaultPlan FaultPlan::current(const QString& function)
 {
-    if (qEnvironmentVariableIsSet("ORVO_SIM_FAULT"))
-        return parse(qEnvironmentVariable("ORVO_SIM_FAULT"), function);
-    QFile file(SimModule::stateFolder() + QStringLiteral("/fault"));
-    if (!file.open(QIODevice::ReadOnly))
-        return FaultPlan();
-    return parse(QString::fromUtf8(file.read(64 * 1024)), function);
+    // The profile comes first, so the faults' text and the file's time tell a new setting apart.
+    QString text = qEnvironmentVariable("ORVO_SIM_PROFILE") + QLatin1Char('\n');
+    if (qEnvironmentVariableIsSet("ORVO_SIM_FAULT")) {
+        text += qEnvironmentVariable("ORVO_SIM_FAULT");
+    } else {
+        QFile file(SimModule::stateFolder() + QStringLiteral("/fault"));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString stamp = QString::number(QFileInfo(file).lastModified().toMSecsSinceEpoch());
+            text += QString::fromUtf8(file.read(64 * 1024)) + QStringLiteral("\n#") + stamp;
+        }
+    }
+    return parse(text, function);
 }
 
 QByteArray FaultPlan::spoil(const QByteArray& answer) const
 {
     if (emptyAnswer)
         return QByteArray();
-    if (!malformed)
+    if (!malformed && !windows1252)
         return answer;
     QString text = QString::fromUtf8(answer);
-    text.replace(QLatin1Char('|'), QLatin1Char(';'));
-    return (QStringLiteral("#ERR#") + text.left(text.size() / 2)).toUtf8();
+    if (malformed) {
+        text.replace(QLatin1Char('|'), QLatin1Char(';'));
+        text = QStringLiteral("#ERR#") + text.left(text.size() / 2);
+    }
+    if (!windows1252)
+        return text.toUtf8();
+    // What the code page cannot hold becomes "?", as in the makers' own libraries.
+    static QTextCodec* const codec = QTextCodec::codecForName("Windows-1252");
+    return codec ? codec->fromUnicode(text) : text.toLatin1();
+}
+
+void FaultPlan::endProcessIfAsked() const
+{
+    std::fflush(nullptr);
+    if (crash) {
+        // A real invalid write, as a faulty driver makes, not a signal sent for show.
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+        std::abort(); // not reached
+    }
+    if (abort)
+        std::abort();
+    if (exitCode >= 0)
+        std::_Exit(exitCode);
 }

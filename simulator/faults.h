@@ -9,8 +9,25 @@
 //   null          every call returns a null pointer
 //   malformed     every answer is garbled (no field separators, cut short)
 //   log=N         ExtrairLogs delivers a made-up log of N lines instead of the module's own
+//   crash         the call dies of a segmentation fault, taking the process that loaded the driver
+//   abort         the call aborts the process
+//   exit[=CODE]   the call ends the process with CODE (1 when not given)
 // An item followed by "@Function" applies to that function only (e.g. "empty@ConsultarSAT").
 // Unknown items are ignored; "#" starts a comment up to the end of the line.
+//
+// Profiles make the module answer the way some real units do. They are named in ORVO_SIM_PROFILE
+// (same syntax) or as items among the faults:
+//   cp1252           answers in Windows-1252 instead of UTF-8
+//   status27         the SAT status lacks its last field (27 fields)
+//   state-text       "Estado de operação" as a word instead of its number
+//   memory-units     memory as "4 GB" / "260 MB" instead of byte counts
+//   zero-dates       a unit that never transmitted: its dates are all zeros
+//   log-pipes        some log texts hold a "|"
+//   log-wrapped      some log lines are wrapped: the rest follows on a line without time stamp
+//   log-cut-utf8     some log lines hold a multibyte character cut short
+//   log-crlf         the log's Base64 text is broken into lines by CR LF
+//   busy=N           the next N calls answer xx098 "SAT em processamento" without doing anything
+//   slow-activation  AtivarSAT takes 40 s (slow-activation=S: S seconds)
 
 #include <QByteArray>
 #include <QString>
@@ -22,11 +39,30 @@ struct FaultPlan
     bool nullAnswer = false;
     bool malformed = false;
     int logLines = 0;
+    bool crash = false;
+    bool abort = false;
+    int exitCode = -1; // -1: no exit asked for
+
+    bool windows1252 = false;
+    bool status27 = false;
+    bool stateText = false;
+    bool memoryUnits = false;
+    bool zeroDates = false;
+    bool logPipes = false;
+    bool logWrapped = false;
+    bool logCutUtf8 = false;
+    bool logCrLf = false;
+    int busyCalls = 0;
+    // Where the items came from (their text, and the fault file's time), so that a count such as
+    // busy=N starts again whenever they are given anew.
+    QString origin;
 
     static FaultPlan parse(const QString& text, const QString& function);
     static FaultPlan current(const QString& function);
     // The answer as it reaches the caller.
     QByteArray spoil(const QByteArray& answer) const;
+    // Ends the process now when a crash, an abort or an exit was asked for.
+    void endProcessIfAsked() const;
 };
 
 #endif // FAULTS_H

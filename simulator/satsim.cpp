@@ -9,27 +9,71 @@
 #include "simmodule.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QString>
 #include <QThread>
 
 #include <algorithm>
-#include <map>
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
 namespace {
 
-struct Scripted
-{
-    bool isNull = false;
-    std::string text;
-};
-
-// Guards the test hooks only; the module has a lock of its own so a scripted delay never holds it.
+// The test hooks work through files in the state folder's "hooks" folder, so they reach every
+// copy of the library that serves that folder: the one in the process that set them and the one
+// in a driver host alike. They are armed by the first hook call (the folder then exists); an
+// unarmed library only keeps its last call in memory.
+//   next-<Function>   "A" and the next answer, or "N" for a null pointer; taken by one call
+//   delay-<Function>  milliseconds the next call waits; taken by one call
+//   lastcall          the last call, "Function|arg|..."
 std::mutex g_hookMutex;
-std::map<std::string, Scripted> g_scripted;
-std::map<std::string, int> g_delays;
 std::string g_lastCall;
+std::atomic<unsigned> g_taken{0};
+
+QString hooksFolder()
+{
+    return SimModule::stateFolder() + QStringLiteral("/hooks");
+}
+
+QString hookFile(const char* prefix, const char* function)
+{
+    return hooksFolder() + QLatin1Char('/') + QLatin1String(prefix) + QLatin1String(function);
+}
+
+void writeHook(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(hooksFolder());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(content);
+        file.commit();
+    }
+}
+
+// Takes a hook file for this call alone: whoever renames it first has it.
+bool takeHook(const QString& path, QByteArray& content)
+{
+    const QString mine =
+        path + QStringLiteral(".%1.%2.taken").arg(QCoreApplication::applicationPid()).arg(g_taken.fetch_add(1));
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(mine).constData()) != 0)
+        return false;
+    QFile file(mine);
+    const bool read = file.open(QIODevice::ReadOnly);
+    content = read ? file.readAll() : QByteArray();
+    file.close();
+    QFile::remove(mine);
+    return read;
+}
+
+// Each thread has its own answer buffer, so a text stays readable after the call returns even
+// when another thread calls at the same moment; it lives until this thread's next call.
+thread_local QByteArray t_answer;
 
 // One module for the whole process; every call works on it under this lock, as a real device
 // answers one request at a time.
@@ -56,10 +100,6 @@ struct SaveAtExit
     }
 };
 
-// Each thread has its own answer buffer, so a text stays readable after the call returns even
-// when another thread calls at the same moment; it lives until this thread's next call.
-thread_local QByteArray t_answer;
-
 std::string str(const char* text)
 {
     return text ? text : "(null)";
@@ -79,36 +119,32 @@ void record(const std::string& call)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_lastCall = call;
+    // Fails quietly while the hooks are not armed (no folder).
+    QFile file(hooksFolder() + QStringLiteral("/lastcall"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(call.data(), qint64(call.size()));
 }
 
 void delayIfAsked(const char* function)
 {
-    int ms = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        auto it = g_delays.find(function);
-        if (it != g_delays.end()) {
-            ms = it->second;
-            g_delays.erase(it);
-        }
-    }
+    QByteArray content;
+    if (!takeHook(hookFile("delay-", function), content))
+        return;
+    const int ms = content.trimmed().toInt();
     if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 bool takeScripted(const char* function, char*& out)
 {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    auto it = g_scripted.find(function);
-    if (it == g_scripted.end())
+    QByteArray content;
+    if (!takeHook(hookFile("next-", function), content) || content.isEmpty())
         return false;
-    const Scripted scripted = it->second;
-    g_scripted.erase(it);
-    if (scripted.isNull) {
+    if (content.at(0) == 'N') {
         out = nullptr;
         return true;
     }
-    t_answer = QByteArray::fromStdString(scripted.text);
+    t_answer = content.mid(1);
     out = t_answer.data();
     return true;
 }
@@ -127,6 +163,7 @@ char* call(const char* function, const std::string& arguments, int session, bool
     const FaultPlan plan = FaultPlan::current(QLatin1String(function));
     if (plan.delayMs > 0)
         QThread::msleep(static_cast<unsigned long>(plan.delayMs));
+    plan.endProcessIfAsked();
 
     QByteArray result;
     {
@@ -157,16 +194,14 @@ SAT_EXPORT void OrvoSimSetNextAnswer(const char* function, const char* answer)
 {
     if (!function)
         return;
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_scripted[function] = Scripted{false, answer ? answer : ""};
+    writeHook(hookFile("next-", function), QByteArray("A") + QByteArray(answer ? answer : ""));
 }
 
 SAT_EXPORT void OrvoSimSetNextNull(const char* function)
 {
     if (!function)
         return;
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_scripted[function] = Scripted{true, std::string()};
+    writeHook(hookFile("next-", function), QByteArray("N"));
 }
 
 // The next call of `function` takes `ms` milliseconds before it answers.
@@ -174,35 +209,43 @@ SAT_EXPORT void OrvoSimSetNextDelay(const char* function, int ms)
 {
     if (!function)
         return;
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_delays[function] = ms;
+    writeHook(hookFile("delay-", function), QByteArray::number(ms));
 }
 
 // Copies the last call, "Function|arg|...", into `buffer`; returns its full length.
 SAT_EXPORT int OrvoSimLastCall(char* buffer, int size)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
+    std::string last = g_lastCall;
+    QFile file(hooksFolder() + QStringLiteral("/lastcall"));
+    if (file.open(QIODevice::ReadOnly))
+        last = file.readAll().toStdString();
+    else if (QFileInfo::exists(hooksFolder()))
+        last.clear(); // armed and reset: nothing has been called since
     if (buffer && size > 0) {
-        const size_t n = std::min(g_lastCall.size(), static_cast<size_t>(size - 1));
-        g_lastCall.copy(buffer, n);
+        const size_t n = std::min(last.size(), static_cast<size_t>(size - 1));
+        last.copy(buffer, n);
         buffer[n] = '\0';
     }
-    return static_cast<int>(g_lastCall.size());
+    return static_cast<int>(last.size());
 }
 
-// Clears the hooks above; the module itself keeps its state.
+// Clears the hooks above, and arms them; the module itself keeps its state.
 SAT_EXPORT void OrvoSimReset()
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_scripted.clear();
-    g_delays.clear();
     g_lastCall.clear();
+    QDir hooks(hooksFolder());
+    hooks.mkpath(QStringLiteral("."));
+    for (const QString& name : hooks.entryList(QDir::Files))
+        hooks.remove(name);
 }
 
 // Makes the module in the current state folder a new, not activated one, as if its file had
 // been deleted.
 SAT_EXPORT void OrvoSimFactoryReset()
 {
+    QDir().mkpath(hooksFolder());
     std::lock_guard<std::mutex> lock(g_moduleMutex);
     module().sync();
     module().factoryReset();

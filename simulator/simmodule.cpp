@@ -28,6 +28,8 @@ const char* kStamp = "yyyyMMddhhmmss";
 
 const char* kWrongCode = "Código de ativação inválido";
 const char* kNotActivated = "SAT ainda não ativado";
+const char* kValidation = "Erro de validação do conteúdo";
+const int kLastSession = 999999;
 
 QString sessionText(int session)
 {
@@ -311,6 +313,8 @@ void SimModule::sync()
     if (!m_loaded || folder != m_folder) {
         flush();
         m_folder = folder;
+        m_busyOrigin.clear(); // another module: not busy with this one's operation
+        m_busyLeft = 0;
         load();
         return;
     }
@@ -501,52 +505,85 @@ void SimModule::addLog(const QString& process, const QString& type, const QStrin
     changed();
 }
 
-SimModule::Gate SimModule::gate(const QString& function, const QString& code, bool needsActivation)
+QString SimModule::unknownError(const QString& family)
 {
-    if (!m_state.activated)
-        return needsActivation ? Gate::NotActivated : Gate::Open;
-    if (code != m_state.activationCode) {
-        addLog(QStringLiteral("SAT"), QStringLiteral("ERRO"),
-               QStringLiteral("Código de ativação inválido em ") + function);
-        return Gate::WrongCode;
-    }
-    return Gate::Open;
+    if (family == QLatin1String("04"))
+        return QStringLiteral("Erro desconhecido na ativacao");
+    if (family == QLatin1String("06") || family == QLatin1String("07"))
+        return QStringLiteral("Erro desconhecido na emissão");
+    return QStringLiteral("Erro desconhecido");
 }
 
-QByteArray SimModule::refusal(int session, const QString& family, Gate gate, bool notActivatedAsTwo)
+QByteArray SimModule::refusal(int session, const QString& family, const QString& suffix, const QString& message,
+                              const QString& detail)
 {
-    // The sale functions carry an alert code (CCCC) before their message.
-    const bool sale = family == QLatin1String("06") || family == QLatin1String("07");
-    QStringList fields;
-    if (gate == Gate::WrongCode)
-        fields << family + QStringLiteral("001") << QString::fromUtf8(kWrongCode);
-    else
-        fields << family + (notActivatedAsTwo ? QStringLiteral("002") : QStringLiteral("099"))
-               << QString::fromUtf8(kNotActivated);
-    if (sale)
+    QStringList fields{family + suffix, message, QString(), detail};
+    if (family == QLatin1String("06") || family == QLatin1String("07"))
         fields.insert(1, QStringLiteral("0000"));
-    fields << QString() << QString();
     return answer(session, fields);
+}
+
+QByteArray SimModule::admit(int session, const QString& function, const QString& family, Access access,
+                            const QString& code)
+{
+    m_plan = FaultPlan::current(function);
+    if (m_plan.busyCalls > 0 && m_plan.origin != m_busyOrigin) {
+        m_busyOrigin = m_plan.origin;
+        m_busyLeft = m_plan.busyCalls;
+    }
+    if (m_plan.busyCalls > 0 && m_busyLeft > 0) {
+        --m_busyLeft;
+        // The network family's message has no full stop on the real units.
+        const QString busy = family == QLatin1String("12") ? QStringLiteral("SAT em processamento. Tente novamente")
+                                                           : QStringLiteral("SAT em processamento. Tente novamente.");
+        return refusal(session, family, QStringLiteral("098"), busy);
+    }
+    static const QStringList checksSession = {QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"),
+                                              QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"),
+                                              QStringLiteral("18")};
+    if ((session < 1 || session > kLastSession) && checksSession.contains(family))
+        return refusal(session, family, QStringLiteral("097"), QStringLiteral("Número de sessão inválido"));
+    if (access == Access::Free)
+        return QByteArray();
+    if (!m_state.activated) {
+        if (access == Access::CodeOnceActive)
+            return QByteArray();
+        // Only some families have a code of their own for it; the others call it an unknown error.
+        static const QStringList ownCode = {QStringLiteral("06"), QStringLiteral("09"), QStringLiteral("11"),
+                                            QStringLiteral("19")};
+        if (ownCode.contains(family))
+            return refusal(session, family, QStringLiteral("002"), QString::fromUtf8(kNotActivated));
+        return refusal(session, family, QStringLiteral("099"), unknownError(family), QString::fromUtf8(kNotActivated));
+    }
+    if (access != Access::Activated && code != m_state.activationCode) {
+        addLog(QStringLiteral("SAT"), QStringLiteral("ERRO"),
+               QStringLiteral("Código de ativação inválido em ") + function);
+        return refusal(session, family, QStringLiteral("001"), QString::fromUtf8(kWrongCode));
+    }
+    return QByteArray();
 }
 
 QByteArray SimModule::ativarSat(int session, int subComando, const QString& code, const QString& cnpj, int cUF)
 {
-    auto refuse = [&](const char* codeText, const QString& message, const QString& detail) {
+    const QString family = QStringLiteral("04");
+    const QByteArray refused = admit(session, QStringLiteral("AtivarSAT"), family, Access::Free);
+    if (!refused.isEmpty())
+        return refused;
+    auto refuse = [&](const char* suffix, const QString& message, const QString& detail) {
         addLog(QStringLiteral("ATIVACAO"), QStringLiteral("ERRO"),
                QStringLiteral("Ativação recusada: ") + (detail.isEmpty() ? message : detail));
-        return answer(session, {QLatin1String(codeText), message, QString(), detail});
+        return refusal(session, family, QLatin1String(suffix), message, detail);
     };
     if (m_state.activated)
-        return answer(session, {QStringLiteral("04003"), QStringLiteral("SAT já ativado"), QString(), QString()});
-    const QString unknown = QStringLiteral("Erro desconhecido na ativação");
+        return refusal(session, family, QStringLiteral("003"), QStringLiteral("SAT já ativado"));
     if (subComando != 1 && subComando != 2)
-        return refuse("04099", unknown, QStringLiteral("Tipo de certificado desconhecido"));
+        return refuse("099", unknownError(family), QStringLiteral("Tipo de certificado desconhecido"));
     if (code.size() < 8 || code.size() > 32)
-        return refuse("04099", unknown, QStringLiteral("Código de ativação deve ter de 8 a 32 caracteres"));
+        return refuse("099", unknownError(family), QStringLiteral("Código de ativação deve ter de 8 a 32 caracteres"));
     if (!validCnpj(cnpj))
-        return refuse("04002", QStringLiteral("SEFAZ não reconhece este SAT (CNPJ inválido)"), QString());
+        return refuse("002", QStringLiteral("SEFAZ não reconhece este SAT (CNPJ inválido)"), QString());
     if (!validUf(cUF))
-        return refuse("04099", unknown, QStringLiteral("UF inválida"));
+        return refuse("099", unknownError(family), QStringLiteral("UF inválida"));
 
     SimState& s = m_state;
     s.activated = true;
@@ -586,17 +623,19 @@ QString SimModule::nextKey(const QString& emitCnpj, QString* number)
 QByteArray SimModule::signSale(int session, const QString& code, const QString& sale, const QString& family, bool test)
 {
     const QString function = test ? QStringLiteral("TesteFimAFim") : QStringLiteral("EnviarDadosVenda");
-    const Gate g = gate(function, code, true);
-    if (g != Gate::Open)
-        return refusal(session, family, g, true);
+    const QByteArray refused = admit(session, function, family, Access::ActivatedCode, code);
+    if (!refused.isEmpty())
+        return refused;
 
+    // The end-to-end test has no codes of its own for these: it answers an unknown error and
+    // names the reason in the detail field.
     auto refuse = [&](const char* suffix, const QString& message, const QString& detail) {
         addLog(test ? QStringLiteral("SEFAZ") : QStringLiteral("VENDA"), QStringLiteral("ERRO"),
                function + QStringLiteral(" recusado: ") + (detail.isEmpty() ? message : detail));
-        QStringList fields{family + QLatin1String(suffix), message, QString(), detail};
-        if (!test)
-            fields.insert(1, QStringLiteral("0000"));
-        return answer(session, fields);
+        if (test)
+            return refusal(session, family, QStringLiteral("099"), unknownError(family),
+                           detail.isEmpty() ? message : message + QStringLiteral(": ") + detail);
+        return refusal(session, family, QLatin1String(suffix), message, detail);
     };
     if (m_state.blocked)
         return refuse("006", QStringLiteral("SAT bloqueado pelo contribuinte"), QString());
@@ -606,12 +645,12 @@ QByteArray SimModule::signSale(int session, const QString& code, const QString& 
     QDomDocument doc;
     if (!doc.setContent(sale) || doc.documentElement().tagName() != QLatin1String("CFe") ||
         child(doc.documentElement(), "infCFe").isNull())
-        return refuse("010", QStringLiteral("Erro de validação do conteúdo"), QStringLiteral("CF-e ilegível"));
+        return refuse("010", QString::fromUtf8(kValidation), QStringLiteral("CF-e ilegível"));
     QDomElement infCFe = child(doc.documentElement(), "infCFe");
     QDomElement ide = child(infCFe, "ide");
     QDomElement emitter = child(infCFe, "emit");
     if (ide.isNull() || emitter.isNull())
-        return refuse("010", QStringLiteral("Erro de validação do conteúdo"), QStringLiteral("Sem ide ou emit"));
+        return refuse("010", QString::fromUtf8(kValidation), QStringLiteral("Sem ide ou emit"));
 
     // The end-to-end test may carry the template's zeros; anything else must match the link.
     const QString shCnpj = childText(ide, "CNPJ");
@@ -623,7 +662,7 @@ QByteArray SimModule::signSale(int session, const QString& code, const QString& 
     if (emitCnpj.isEmpty() || allZeros(emitCnpj))
         emitCnpj = m_state.ownerCnpj;
     else if (emitCnpj != m_state.ownerCnpj)
-        return refuse("010", QStringLiteral("Erro de validação do conteúdo"),
+        return refuse("010", QString::fromUtf8(kValidation),
                       QStringLiteral("CNPJ do emitente difere do CNPJ do contribuinte"));
 
     const QDateTime when = QDateTime::currentDateTime();
@@ -687,22 +726,24 @@ QByteArray SimModule::testeFimAFim(int session, const QString& code, const QStri
 
 QByteArray SimModule::cancelarUltimaVenda(int session, const QString& code, const QString& key, const QString& data)
 {
-    const Gate g = gate(QStringLiteral("CancelarUltimaVenda"), code, true);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("07"), g, true);
-    auto refuse = [&](const char* codeText, const QString& message) {
+    const QString family = QStringLiteral("07");
+    const QByteArray refused =
+        admit(session, QStringLiteral("CancelarUltimaVenda"), family, Access::ActivatedCode, code);
+    if (!refused.isEmpty())
+        return refused;
+    auto refuse = [&](const char* suffix, const QString& message) {
         addLog(QStringLiteral("CANCELAMENTO"), QStringLiteral("ERRO"),
                QStringLiteral("Cancelamento recusado: ") + message);
-        return answer(session, {QLatin1String(codeText), QStringLiteral("0000"), message, QString(), QString()});
+        return refusal(session, family, QLatin1String(suffix), message);
     };
     if (m_state.blocked)
-        return refuse("07006", QStringLiteral("SAT bloqueado pelo contribuinte"));
+        return refuse("003", QStringLiteral("SAT bloqueado pelo contribuinte"));
     if (m_state.lastSaleKey.isEmpty() || m_state.lastSaleCancelled ||
         key != QStringLiteral("CFe") + m_state.lastSaleKey)
-        return refuse("07007", QStringLiteral("Cupom inexistente ou já cancelado"));
+        return refuse("002", QStringLiteral("Cupom inválido"));
     QDomDocument doc;
     if (!doc.setContent(data) || doc.documentElement().tagName() != QLatin1String("CFeCanc"))
-        return refuse("07010", QStringLiteral("Erro de validação do conteúdo"));
+        return refuse("007", QString::fromUtf8(kValidation));
 
     const QStringList sold = QString::fromUtf8(m_state.lastFiscalAnswer).split(QLatin1Char('|'));
     const QDateTime when = QDateTime::currentDateTime();
@@ -734,6 +775,9 @@ QByteArray SimModule::cancelarUltimaVenda(int session, const QString& code, cons
 
 QByteArray SimModule::consultarSat(int session)
 {
+    const QByteArray refused = admit(session, QStringLiteral("ConsultarSAT"), QStringLiteral("08"), Access::Free);
+    if (!refused.isEmpty())
+        return refused;
     return answer(session, {QStringLiteral("08000"), QStringLiteral("SAT em operação"), QString(), QString()});
 }
 
@@ -756,7 +800,14 @@ QStringList SimModule::satStatusFields() const
     auto lanValue = [&](const char* name, const char* fallback) {
         return fixed ? lan.value(QLatin1String(name)) : QLatin1String(fallback);
     };
-    const int usedMb = 120 + s.documentNumber / 10;
+    const qint64 usedMb = 120 + s.documentNumber / 10;
+    const QString totalMemory = m_plan.memoryUnits ? QStringLiteral("4 GB") : QString::number(4LL << 30);
+    const QString usedMemory = m_plan.memoryUnits ? QStringLiteral("%1 MB").arg(usedMb) : QString::number(usedMb << 20);
+    // A unit that never reached the tax authority shows zeros where it has no date.
+    const QString neverSent = m_plan.zeroDates ? QString(14, QLatin1Char('0')) : QString();
+    const QString noCertificate = m_plan.zeroDates ? QString(8, QLatin1Char('0')) : QString();
+    const QString blocked = m_plan.stateText ? QStringLiteral("BLOQUEADO") : QStringLiteral("2");
+    const QString unblocked = m_plan.stateText ? QStringLiteral("DESBLOQUEADO") : QStringLiteral("0");
     return {s.serial,
             lan.value(QStringLiteral("tipoLan"), QStringLiteral("DHCP")),
             lanValue("lanIP", "192.168.0.120"),
@@ -767,36 +818,42 @@ QStringList SimModule::satStatusFields() const
             lanValue("lanDNS2", "8.8.4.4"),
             QStringLiteral("CONECTADO"),
             QStringLiteral("ALTO"),
-            QStringLiteral("2 GB"),
-            QStringLiteral("%1 MB").arg(usedMb),
+            totalMemory,
+            usedMemory,
             now(),
             s.softwareVersion,
             QStringLiteral("00.07"),
             s.lastKey,
             s.firstKey,
             s.lastKey,
-            stampOf(s.lastTransmission),
-            now(),
-            s.activated ? s.activatedAt.toString(QStringLiteral("yyyyMMdd")) : QString(),
-            s.activated ? s.activatedAt.addYears(5).toString(QStringLiteral("yyyyMMdd")) : QString(),
-            s.blocked ? QStringLiteral("2") : QStringLiteral("0")};
+            m_plan.zeroDates ? neverSent : stampOf(s.lastTransmission),
+            m_plan.zeroDates ? neverSent : now(),
+            s.activated ? s.activatedAt.toString(QStringLiteral("yyyyMMdd")) : noCertificate,
+            s.activated ? s.activatedAt.addYears(5).toString(QStringLiteral("yyyyMMdd")) : noCertificate,
+            s.blocked ? blocked : unblocked};
 }
 
 QByteArray SimModule::consultarStatusOperacional(int session, const QString& code)
 {
-    const Gate g = gate(QStringLiteral("ConsultarStatusOperacional"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("10"), g, false);
+    const QByteArray refused = admit(session, QStringLiteral("ConsultarStatusOperacional"), QStringLiteral("10"),
+                                     Access::CodeOnceActive, code);
+    if (!refused.isEmpty())
+        return refused;
+    QStringList fields = satStatusFields();
+    // Some older units and emulators leave the last field out.
+    if (m_plan.status27)
+        fields.removeLast();
     return answer(session,
-                  QStringList{QStringLiteral("10000"), QStringLiteral("Resposta com Sucesso"), QString(), QString()} +
-                      satStatusFields());
+                  QStringList{QStringLiteral("10000"), QStringLiteral("Resposta com sucesso"), QString(), QString()} +
+                      fields);
 }
 
 QByteArray SimModule::consultarStatusOperacionalMfe(int session, const QString& code)
 {
-    const Gate g = gate(QStringLiteral("ConsultarStatusOperacionalMFE"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("10"), g, false);
+    const QByteArray refused = admit(session, QStringLiteral("ConsultarStatusOperacionalMFE"), QStringLiteral("10"),
+                                     Access::CodeOnceActive, code);
+    if (!refused.isEmpty())
+        return refused;
     const SimState& s = m_state;
     QString channel = QStringLiteral("ETHERNET");
     bool cellular = false;
@@ -820,7 +877,7 @@ QByteArray SimModule::consultarStatusOperacionalMfe(int session, const QString& 
     wifi += QStringLiteral("<rede><ssid>LOJA_CENTRO</ssid><sinal>-48</sinal><seg>WPA2</seg></rede>"
                            "<rede><ssid>VIZINHO_5G</ssid><sinal>-71</sinal><seg>WPA2</seg></rede></redes>");
     const QString zeros(14, QLatin1Char('0'));
-    QStringList fields{QStringLiteral("10000"), QStringLiteral("Resposta com Sucesso"), QString(), QString()};
+    QStringList fields{QStringLiteral("10000"), QStringLiteral("Resposta com sucesso"), QString(), QString()};
     fields << satStatusFields();
     fields << (s.activated ? QStringLiteral("2") : QStringLiteral("0"))          // 28 environment
            << QString::number(s.activated ? s.uf : 0)                            // 29 state
@@ -843,9 +900,10 @@ QByteArray SimModule::consultarStatusOperacionalMfe(int session, const QString& 
 
 QByteArray SimModule::consultarNumeroSessao(int session, const QString& code, int wanted)
 {
-    const Gate g = gate(QStringLiteral("ConsultarNumeroSessao"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("11"), g, false);
+    const QByteArray refused =
+        admit(session, QStringLiteral("ConsultarNumeroSessao"), QStringLiteral("11"), Access::ActivatedCode, code);
+    if (!refused.isEmpty())
+        return refused;
     for (int i = m_state.sessions.size() - 1; i >= 0; --i)
         if (m_state.sessions.at(i).number == wanted)
             return m_state.sessions.at(i).answer;
@@ -854,9 +912,10 @@ QByteArray SimModule::consultarNumeroSessao(int session, const QString& code, in
 
 QByteArray SimModule::consultarUltimaSessaoFiscal(int session, const QString& code)
 {
-    const Gate g = gate(QStringLiteral("ConsultarUltimaSessaoFiscal"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("19"), g, false);
+    const QByteArray refused = admit(session, QStringLiteral("ConsultarUltimaSessaoFiscal"), QStringLiteral("19"),
+                                     Access::ActivatedCode, code);
+    if (!refused.isEmpty())
+        return refused;
     if (m_state.lastFiscalAnswer.isEmpty())
         return answer(session,
                       {QStringLiteral("19003"), QStringLiteral("Não existe sessão fiscal"), QString(), QString()});
@@ -865,9 +924,10 @@ QByteArray SimModule::consultarUltimaSessaoFiscal(int session, const QString& co
 
 QByteArray SimModule::configurarInterfaceDeRede(int session, const QString& code, const QString& xml)
 {
-    const Gate g = gate(QStringLiteral("ConfigurarInterfaceDeRede"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("12"), g, false);
+    const QByteArray refused =
+        admit(session, QStringLiteral("ConfigurarInterfaceDeRede"), QStringLiteral("12"), Access::CodeOnceActive, code);
+    if (!refused.isEmpty())
+        return refused;
     const QString problem = configProblem(xml);
     if (!problem.isEmpty()) {
         addLog(QStringLiteral("REDE"), QStringLiteral("ERRO"), QStringLiteral("Configuração recusada: ") + problem);
@@ -881,14 +941,15 @@ QByteArray SimModule::configurarInterfaceDeRede(int session, const QString& code
            QStringLiteral("Interface %1 configurada (%2)")
                .arg(f.value(QStringLiteral("tipoInter")), f.value(QStringLiteral("tipoLan"))));
     return answer(session,
-                  {QStringLiteral("12000"), QStringLiteral("Rede Configurada com Sucesso"), QString(), QString()});
+                  {QStringLiteral("12000"), QStringLiteral("Rede configurada com sucesso"), QString(), QString()});
 }
 
 QByteArray SimModule::configurarInterfaceDeRedeMfe(int session, const QString& code, const QString& documents)
 {
-    const Gate g = gate(QStringLiteral("ConfigurarInterfaceDeRedeMFE"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("12"), g, false);
+    const QByteArray refused = admit(session, QStringLiteral("ConfigurarInterfaceDeRedeMFE"), QStringLiteral("12"),
+                                     Access::CodeOnceActive, code);
+    if (!refused.isEmpty())
+        return refused;
     const QStringList parts = documents.split(QLatin1Char('|'));
     QString problem;
     bool any = false;
@@ -919,44 +980,45 @@ QByteArray SimModule::configurarInterfaceDeRedeMfe(int session, const QString& c
                    .arg(f.value(QStringLiteral("tipoInter")), f.value(QStringLiteral("tipoLan"))));
     }
     return answer(session,
-                  {QStringLiteral("12000"), QStringLiteral("Rede Configurada com Sucesso"), QString(), QString()});
+                  {QStringLiteral("12000"), QStringLiteral("Rede configurada com sucesso"), QString(), QString()});
 }
 
 QByteArray SimModule::associarAssinatura(int session, const QString& code, const QString& cnpjPair,
                                          const QString& signature)
 {
-    const Gate g = gate(QStringLiteral("AssociarAssinatura"), code, true);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("13"), g, false);
-    auto refuse = [&](const char* codeText, const QString& message, const QString& detail) {
+    const QByteArray refused =
+        admit(session, QStringLiteral("AssociarAssinatura"), QStringLiteral("13"), Access::ActivatedCode, code);
+    if (!refused.isEmpty())
+        return refused;
+    auto refuse = [&](const char* suffix, const QString& message, const QString& detail) {
         addLog(QStringLiteral("VINCULACAO"), QStringLiteral("ERRO"),
                QStringLiteral("Vinculação recusada: ") + (detail.isEmpty() ? message : detail));
-        return answer(session, {QLatin1String(codeText), message, QString(), detail});
+        return refusal(session, QStringLiteral("13"), QLatin1String(suffix), message, detail);
     };
     if (signature.size() != 344)
-        return refuse("13003", QStringLiteral("Assinatura fora do padrão informado"), QString());
-    const QString mismatch = QStringLiteral("CNPJ da Software House + CNPJ do emitente assinado no campo "
-                                            "assinatura difere do informado no campo CNPJvalue");
+        return refuse("003", QStringLiteral("Assinatura fora do padrão especificado"), QString());
     const QString softwareHouse = cnpjPair.left(14);
     const QString owner = cnpjPair.mid(14);
     if (cnpjPair.size() != 28 || !validCnpj(softwareHouse) || !validCnpj(owner))
-        return refuse("13004", mismatch, QStringLiteral("CNPJ inválido"));
+        return refuse("004", QString::fromUtf8(kValidation), QStringLiteral("CNPJ inválido"));
     if (owner != m_state.ownerCnpj)
-        return refuse("13004", mismatch, QStringLiteral("CNPJ do emitente difere do CNPJ do contribuinte ativado"));
+        return refuse("007", QStringLiteral("CNPJ do contribuinte difere daquele constante da parametrização de uso"),
+                      QString());
     m_state.linked = true;
     m_state.softwareHouseCnpj = softwareHouse;
     m_state.signature = signature;
     addLog(QStringLiteral("VINCULACAO"), QStringLiteral("INFO"),
            QStringLiteral("Assinatura do AC registrada (Software House %1)").arg(softwareHouse));
     return answer(session,
-                  {QStringLiteral("13000"), QStringLiteral("Assinatura do AC Registrada"), QString(), QString()});
+                  {QStringLiteral("13000"), QStringLiteral("Assinatura do AC registrada"), QString(), QString()});
 }
 
 QByteArray SimModule::atualizarSoftwareSat(int session, const QString& code)
 {
-    const Gate g = gate(QStringLiteral("AtualizarSoftwareSAT"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("14"), g, false);
+    const QByteArray refused =
+        admit(session, QStringLiteral("AtualizarSoftwareSAT"), QStringLiteral("14"), Access::CodeOnceActive, code);
+    if (!refused.isEmpty())
+        return refused;
     QStringList parts = m_state.softwareVersion.split(QLatin1Char('.'));
     if (parts.size() != 3)
         parts = QStringList{QStringLiteral("01"), QStringLiteral("00"), QStringLiteral("00")};
@@ -965,37 +1027,82 @@ QByteArray SimModule::atualizarSoftwareSat(int session, const QString& code)
     addLog(QStringLiteral("ATUALIZACAO"), QStringLiteral("INFO"),
            QStringLiteral("Software básico atualizado para ") + m_state.softwareVersion);
     return answer(session,
-                  {QStringLiteral("14000"), QStringLiteral("Software Atualizado com Sucesso"), QString(), QString()});
+                  {QStringLiteral("14000"), QStringLiteral("Software atualizado com sucesso"), QString(), QString()});
 }
 
 QByteArray SimModule::extrairLogs(int session, const QString& code, int syntheticLines)
 {
-    const Gate g = gate(QStringLiteral("ExtrairLogs"), code, false);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("15"), g, false);
-    QByteArray log;
+    const QByteArray refused =
+        admit(session, QStringLiteral("ExtrairLogs"), QStringLiteral("15"), Access::CodeOnceActive, code);
+    if (!refused.isEmpty())
+        return refused;
+    QStringList lines;
     if (syntheticLines > 0) {
         const QDateTime start = QDateTime::currentDateTime().addSecs(-syntheticLines);
         static const char* processes[] = {"SAT", "REDE", "SEFAZ", "VENDA"};
-        for (int i = 0; i < syntheticLines; ++i) {
-            if (i)
-                log += '\n';
-            log += (stampOf(start.addSecs(i)) + QLatin1Char('|') + QLatin1String(processes[i % 4]) +
-                    QStringLiteral("|INFO|Linha de teste %1 de %2").arg(i + 1).arg(syntheticLines))
-                       .toUtf8();
-        }
+        lines.reserve(syntheticLines);
+        for (int i = 0; i < syntheticLines; ++i)
+            lines << stampOf(start.addSecs(i)) + QLatin1Char('|') + QLatin1String(processes[i % 4]) +
+                         QStringLiteral("|INFO|Linha de teste %1 de %2").arg(i + 1).arg(syntheticLines);
     } else {
-        log = m_state.log.join(QLatin1Char('\n')).toUtf8();
+        lines = m_state.log;
+    }
+    QByteArray log = logText(lines).toBase64();
+    if (m_plan.logCrLf) {
+        // As MIME writes it: 76 characters a line.
+        QByteArray broken;
+        broken.reserve(log.size() + log.size() / 38 + 2);
+        for (int at = 0; at < log.size(); at += 76)
+            broken += log.mid(at, 76) + (at + 76 < log.size() ? "\r\n" : "");
+        log = broken;
     }
     return answer(session, {QStringLiteral("15000"), QStringLiteral("Transferência completa"), QString(), QString(),
-                            QString::fromLatin1(log.toBase64())});
+                            QString::fromLatin1(log)});
+}
+
+QByteArray SimModule::logText(const QStringList& lines) const
+{
+    // Where the oddities of real logs fall: early enough that even a short log shows each of them.
+    QByteArray text;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (m_plan.logPipes && i % 14 == 2)
+            line += QStringLiteral(" [tempo|01h00m00s]");
+        if (m_plan.logWrapped && i % 20 == 1) {
+            // The rest of the text goes on on a line of its own, without a time stamp.
+            const int textStart = line.section(QLatin1Char('|'), 0, 2).size() + 1;
+            const int middle = textStart + qMax(1, (line.size() - textStart) / 2);
+            if (middle < line.size())
+                line.insert(middle, QLatin1Char('\n'));
+        }
+        QByteArray bytes = line.toUtf8();
+        if (m_plan.logCutUtf8 && i % 25 == 3) {
+            // The module cuts a multibyte character, keeping only its first byte.
+            int lead = 0;
+            while (lead < bytes.size() && (static_cast<unsigned char>(bytes.at(lead)) & 0xC0) != 0xC0)
+                ++lead;
+            if (lead < bytes.size()) {
+                int end = lead + 1;
+                while (end < bytes.size() && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+                    ++end;
+                bytes.remove(lead + 1, end - lead - 1);
+            } else {
+                bytes += " sess\xC3o";
+            }
+        }
+        if (i)
+            text += '\n';
+        text += bytes;
+    }
+    return text;
 }
 
 QByteArray SimModule::bloquearSat(int session, const QString& code)
 {
-    const Gate g = gate(QStringLiteral("BloquearSAT"), code, true);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("16"), g, false);
+    const QByteArray refused =
+        admit(session, QStringLiteral("BloquearSAT"), QStringLiteral("16"), Access::ActivatedCode, code);
+    if (!refused.isEmpty())
+        return refused;
     if (m_state.blocked)
         return answer(session, {QStringLiteral("16002"), QStringLiteral("Equipamento SAT já está bloqueado"), QString(),
                                 QString()});
@@ -1008,12 +1115,12 @@ QByteArray SimModule::bloquearSat(int session, const QString& code)
 
 QByteArray SimModule::desbloquearSat(int session, const QString& code)
 {
-    const Gate g = gate(QStringLiteral("DesbloquearSAT"), code, true);
-    if (g != Gate::Open)
-        return refusal(session, QStringLiteral("17"), g, false);
+    const QByteArray refused =
+        admit(session, QStringLiteral("DesbloquearSAT"), QStringLiteral("17"), Access::ActivatedCode, code);
+    if (!refused.isEmpty())
+        return refused;
     if (!m_state.blocked)
-        return answer(session, {QStringLiteral("17002"), QStringLiteral("Equipamento SAT não está bloqueado"),
-                                QString(), QString()});
+        return answer(session, {QStringLiteral("17005"), QStringLiteral("SAT ja desbloqueado"), QString(), QString()});
     m_state.blocked = false;
     addLog(QStringLiteral("BLOQUEIO"), QStringLiteral("INFO"), QStringLiteral("Equipamento desbloqueado"));
     return answer(session, {QStringLiteral("17000"), QStringLiteral("Equipamento SAT desbloqueado com sucesso"),
@@ -1023,24 +1130,26 @@ QByteArray SimModule::desbloquearSat(int session, const QString& code)
 QByteArray SimModule::trocarCodigoDeAtivacao(int session, const QString& code, int option, const QString& newCode,
                                              const QString& confirmation)
 {
-    if (!m_state.activated)
-        return refusal(session, QStringLiteral("18"), Gate::NotActivated, false);
-    auto refuse = [&](const char* codeText, const QString& message, const QString& detail) {
+    const QString family = QStringLiteral("18");
+    const QByteArray refused = admit(session, QStringLiteral("TrocarCodigoDeAtivacao"), family, Access::Activated);
+    if (!refused.isEmpty())
+        return refused;
+    auto refuse = [&](const char* suffix, const QString& message, const QString& detail) {
         addLog(QStringLiteral("CODIGO"), QStringLiteral("ERRO"),
                QStringLiteral("Troca de código recusada: ") + (detail.isEmpty() ? message : detail));
-        return answer(session, {QLatin1String(codeText), message, QString(), detail});
+        return refusal(session, family, QLatin1String(suffix), message, detail);
     };
     if (option == 1 && code != m_state.activationCode)
-        return refuse("18001", QString::fromUtf8(kWrongCode), QString());
+        return refuse("001", QString::fromUtf8(kWrongCode), QString());
     if (option == 2 && code != m_state.emergencyCode)
-        return refuse("18002", QStringLiteral("Código de ativação de emergência incorreto"), QString());
+        return refuse("002", QStringLiteral("Código de ativação de emergência incorreto"), QString());
     if (option != 1 && option != 2)
-        return refuse("18099", QStringLiteral("Erro desconhecido"), QStringLiteral("Opção de código desconhecida"));
+        return refuse("099", unknownError(family), QStringLiteral("Opção de código desconhecida"));
     if (newCode != confirmation)
-        return refuse("18001", QString::fromUtf8(kWrongCode),
+        return refuse("001", QString::fromUtf8(kWrongCode),
                       QStringLiteral("Confirmação não confere com o novo código"));
     if (newCode.size() < 8 || newCode.size() > 32)
-        return refuse("18001", QString::fromUtf8(kWrongCode),
+        return refuse("001", QString::fromUtf8(kWrongCode),
                       QStringLiteral("Novo código deve ter de 8 a 32 caracteres"));
     m_state.activationCode = newCode;
     addLog(QStringLiteral("CODIGO"), QStringLiteral("INFO"),

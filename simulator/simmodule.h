@@ -4,6 +4,8 @@
 // The simulated fiscal module: its persistent state and the rules of every function. Not
 // thread-safe on its own; the exports in satsim.cpp hold one lock around each call.
 
+#include "faults.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -88,16 +90,24 @@ public:
     static bool validCnpj(const QString& cnpj);
 
 private:
-    enum class Gate
+    // Who may call a function, checked before its own work.
+    enum class Access
     {
-        Open,
-        WrongCode,
-        NotActivated
+        Free,           // no activation code at all
+        CodeOnceActive, // any code before activation, the module's own after it
+        Activated,      // refused before activation; the code is the function's own business
+        ActivatedCode   // refused before activation, and only the module's own code
     };
-    // The activation-code check shared by every function that takes a code. A module that is not
-    // activated has no code yet; `needsActivation` says whether the function refuses it then.
-    Gate gate(const QString& function, const QString& code, bool needsActivation);
-    QByteArray refusal(int session, const QString& family, Gate gate, bool notActivatedAsTwo);
+    // The checks the module makes before a function's own work, in its order: still busy with an
+    // earlier operation, session number, activation, activation code. Returns the refusal, or an
+    // empty text when the call may go on. Also takes the profile in force for `function`.
+    QByteArray admit(int session, const QString& function, const QString& family, Access access,
+                     const QString& code = QString());
+    // An answer in the family's layout: code, message, code of reference, detail (the sale
+    // families carry their alert code before the message).
+    static QByteArray refusal(int session, const QString& family, const QString& suffix, const QString& message,
+                              const QString& detail = QString());
+    static QString unknownError(const QString& family);
 
     void addLog(const QString& process, const QString& type, const QString& text);
     void changed() { m_changed = true; }
@@ -106,10 +116,14 @@ private:
     QString statePath() const;
     QStringList satStatusFields() const;
     QString slotDocument(int slot) const;
+    QByteArray logText(const QStringList& lines) const;
     QString nextKey(const QString& emitCnpj, QString* number);
     QByteArray signSale(int session, const QString& code, const QString& sale, const QString& family, bool test);
 
     SimState m_state;
+    FaultPlan m_plan; // the profile of the call in progress
+    QString m_busyOrigin;
+    int m_busyLeft = 0;
     QVector<SimSession> m_pendingSessions; // remembered since the last save
     QString m_folder;
     bool m_loaded = false;

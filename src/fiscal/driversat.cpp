@@ -1,14 +1,12 @@
 #include "driversat.h"
 
+#include "driverdiagnosis.h"
+#include "driverhostclient.h"
+
 #include <QDebug>
 #include <QLibrary>
 
 #include <exception>
-
-namespace {
-// What a wrapper hands back when the library cannot be loaded: an empty text, not a null pointer.
-char g_emptyAnswer[] = "";
-} // namespace
 
 DriverSat::DriverSat() = default;
 
@@ -23,7 +21,11 @@ void DriverSat::setDllName(const QString& name)
     m_dllName = name;
     delete m_library;
     m_library = nullptr;
-    loadDLL();
+    m_loadFailure.clear();
+    // In the host the library is loaded by the host, never here.
+    m_useHost = DriverHostClient::enabled();
+    if (!m_useHost)
+        loadDLL();
     qDebug().noquote() << "[DriverSat::setDllNameF]" << m_dllName;
 }
 
@@ -40,11 +42,15 @@ void DriverSat::loadLibraryByName()
 {
     try {
         m_library = new QLibrary(m_dllName);
-        if (m_library->load())
+        if (m_library->load()) {
             qDebug().noquote() << Q_FUNC_INFO << QStringLiteral("Carregando driver de %1").arg(m_dllName);
-        else
+        } else {
             qDebug().noquote() << Q_FUNC_INFO << QStringLiteral("Erro Carregando driver de %1").arg(m_dllName)
                                << m_library->errorString();
+            m_loadFailure = DriverDiagnosis::inspectFile(m_dllName);
+            if (m_loadFailure.isEmpty())
+                m_loadFailure = DriverDiagnosis::explainLoadError(m_dllName, m_library->errorString());
+        }
     } catch (const std::exception& e) {
         // Reported, not fatal: a technician's program must not vanish because a driver misbehaved.
         qCritical().noquote() << QStringLiteral("[DriverSefaz] Exception na carga da biblioteca. Erro=%1")
@@ -58,21 +64,55 @@ template <typename Fn> bool DriverSat::resolve(const char* exportName, Fn& funct
 {
     loadDLL();
     function = nullptr;
-    if (!m_library || !m_library->load())
+    if (!m_library || !m_library->load()) {
+        if (m_loadFailure.isEmpty())
+            m_loadFailure = DriverDiagnosis::explainLoadError(
+                m_dllName, m_library ? m_library->errorString() : QStringLiteral("erro desconhecido"));
         return false;
+    }
     function = reinterpret_cast<Fn>(m_library->resolve(exportName));
     if (!function)
         qDebug().noquote() << Q_FUNC_INFO << "export not found:" << exportName << "in" << m_dllName;
     return true;
 }
 
-// Each wrapper: empty text when the library cannot be loaded, null when the export is missing,
-// otherwise the driver's own pointer, untouched.
+QByteArray DriverSat::failureAnswer(int session, const QString& reason)
+{
+    return QStringLiteral("%1|EEEEE|%2").arg(session, 6, 10, QLatin1Char('0')).arg(reason).toUtf8();
+}
+
+char* DriverSat::failure(int session, const QString& reason)
+{
+    m_answer = failureAnswer(session, reason);
+    return m_answer.data();
+}
+
+template <typename... Args> char* DriverSat::viaHost(const char* exportName, int session, Args... arguments)
+{
+    using Argument = DriverHostProtocol::Argument;
+    const QVector<Argument> list{Argument::of(session), Argument::of(arguments)...};
+    const DriverHostClient::Answer answer = DriverHostClient::call(m_dllName, QByteArray(exportName), list);
+    switch (answer.kind) {
+    case DriverHostClient::Answer::Text:
+        m_answer = answer.text;
+        return m_answer.data();
+    case DriverHostClient::Answer::Null:
+        return nullptr;
+    case DriverHostClient::Answer::Failure:
+        break;
+    }
+    return failure(session, QString::fromUtf8(answer.text));
+}
+
+// Each wrapper: the driver's own pointer, untouched; the session, "EEEEE" and the reason when the
+// library cannot be loaded, lacks the export, or its host ended during the call.
 #define ORVO_CALL_DRIVER(member, exportName, ...)                                                                      \
+    if (m_useHost)                                                                                                     \
+        return viaHost(exportName, __VA_ARGS__);                                                                       \
     if (!resolve(exportName, member))                                                                                  \
-        return g_emptyAnswer;                                                                                          \
+        return failure(numeroSessao, m_loadFailure);                                                                   \
     if (!member)                                                                                                       \
-        return nullptr;                                                                                                \
+        return failure(numeroSessao, DriverDiagnosis::missingFunction(m_dllName, QStringLiteral(exportName)));         \
     return member(__VA_ARGS__);
 
 char* DriverSat::funcAtivarSAT(int numeroSessao, int subComando, const char* codigoDeAtivacao, const char* CNPJ,

@@ -3,12 +3,18 @@
 
 #include "satabi.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QLibrary;
 
-// A short-lived binding to the vendor driver library: made for one call, then dropped. The
-// library itself stays loaded for the rest of the process, so the next binding finds it mapped.
+// A short-lived binding to the vendor driver library: made for one call, then dropped. By default
+// the library runs in the driver host, a process of its own (see DriverHostClient), so a library
+// that crashes cannot take the program with it; otherwise it is loaded here and stays loaded for
+// the rest of the process, so the next binding finds it mapped.
+//
+// A library that cannot be loaded, a function it lacks and a host that died all answer in the
+// module's own layout: the session, "EEEEE" and the reason.
 class DriverSat
 {
 public:
@@ -46,13 +52,21 @@ public:
     // Copies a driver answer at once: NUL-terminated UTF-8; null and empty both give an empty text.
     static QString answer(const char* result);
 
+    // "session|EEEEE|reason", the answer of a call that could not reach the driver.
+    static QByteArray failureAnswer(int session, const QString& reason);
+
 private:
     void loadLibraryByName();
-    // Loads the library and looks the export up; null when the library cannot be had.
+    // Loads the library and looks the export up; false when the library cannot be had.
     template <typename Fn> bool resolve(const char* exportName, Fn& function);
+    template <typename... Args> char* viaHost(const char* exportName, int session, Args... arguments);
+    char* failure(int session, const QString& reason);
 
     QString m_dllName;
     QLibrary* m_library = nullptr;
+    bool m_useHost = false;
+    QString m_loadFailure;
+    QByteArray m_answer; // what this binding answers itself, readable until it is dropped
 
     AtivarSATFn m_ativarSAT = nullptr;
     EnviarDadosVendaFn m_enviarDadosVenda = nullptr;

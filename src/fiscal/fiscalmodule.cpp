@@ -1,5 +1,7 @@
 #include "fiscalmodule.h"
 
+#include "driverdiagnosis.h"
+#include "driverhostclient.h"
 #include "driversat.h"
 #include "fiscalcode.h"
 #include "fiscalrequestrelay.h"
@@ -128,6 +130,14 @@ void FiscalModule::setDll(const QString& dllname)
     qDebug().noquote() << Q_FUNC_INFO << dllname;
     QMutexLocker lock(&g_dllMutex);
     g_dllPath = dllname;
+    DriverHostClient::driverPathChanged(dllname);
+}
+
+QString FiscalModule::checkDriver(const QString& path) const
+{
+    const QString reason = DriverDiagnosis::check(path);
+    qDebug().noquote() << Q_FUNC_INFO << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
+    return reason;
 }
 
 QString FiscalModule::nextSessionNumber()

@@ -49,6 +49,10 @@ public:
     // The pool that runs driver calls; a call that hangs holds one of its threads and nothing else.
     static QThreadPool* pool();
 
+    // Why the driver library at `path` cannot be used, in words for the technician; empty when it
+    // can. Calls no driver function.
+    Q_INVOKABLE QString checkDriver(const QString& path) const;
+
     // Handlers, one per driver function; each takes the full payload "session|field1|...".
     static void toActivateSat(QString payload, QString& result);
     static void toSendSaleData(QString payload, QString& result);

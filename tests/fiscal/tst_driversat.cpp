@@ -1,3 +1,4 @@
+#include "driverhostclient.h"
 #include "driversat.h"
 
 #include <QLibrary>
@@ -40,6 +41,8 @@ private slots:
         // The substitute driver keeps a module's state in a folder of its own; never the user's.
         QVERIFY(m_simulatorState.isValid());
         qputenv("ORVO_SIM_STATE_DIR", m_simulatorState.path().toUtf8());
+        if (qEnvironmentVariableIsEmpty("ORVO_DRIVER_HOST"))
+            qputenv("ORVO_DRIVER_HOST", ORVO_DRIVER_HOST_PATH);
         qInstallMessageHandler(captureMessages);
         QLibrary simulator(QStringLiteral(ORVO_SIMULATOR_PATH));
         QVERIFY2(simulator.load(), qPrintable(simulator.errorString()));
@@ -49,8 +52,19 @@ private slots:
 
     void cleanupTestCase() { qInstallMessageHandler(nullptr); }
 
-    void notALibraryGivesEmptyAnswer()
+    // Both where the library runs: in the driver host (the default) and inside this process.
+    void modes_data()
     {
+        QTest::addColumn<bool>("host");
+        QTest::newRow("host") << true;
+        QTest::newRow("in process") << false;
+    }
+
+    void notALibrarySaysWhy_data() { modes_data(); }
+    void notALibrarySaysWhy()
+    {
+        QFETCH(bool, host);
+        DriverHostClient::setMode(host ? DriverHostClient::Mode::Host : DriverHostClient::Mode::InProcess);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("driver.so"));
         QFile file(path);
@@ -60,37 +74,57 @@ private slots:
 
         DriverSat driver;
         driver.setDllName(path);
-        const char* result = driver.funcConsultarSAT(1);
-        QVERIFY(result != nullptr);
-        QCOMPARE(result[0], '\0');
-        QVERIFY(driver.funcTrocarCodigoDeAtivacao(1, "a", 1, "b", "b") != nullptr);
+        const QString answer = DriverSat::answer(driver.funcConsultarSAT(1));
+        QVERIFY2(answer.startsWith(QStringLiteral("000001|EEEEE|O arquivo \"%1\" não é uma biblioteca").arg(path)),
+                 qPrintable(answer));
+        QVERIFY(DriverSat::answer(driver.funcTrocarCodigoDeAtivacao(2, "a", 1, "b", "b"))
+                    .startsWith(QStringLiteral("000002|EEEEE|")));
         QVERIFY(logged(QStringLiteral("Erro Carregando driver de %1").arg(path)));
+        DriverHostClient::setMode(DriverHostClient::Mode::Configured);
     }
 
-    void missingFileAndEmptyPathGiveEmptyAnswer_data()
+    void missingFileAndEmptyPathSayWhy_data()
     {
+        QTest::addColumn<bool>("host");
         QTest::addColumn<QString>("path");
-        QTest::newRow("missing file") << QStringLiteral("/nonexistent/folder/driver.so");
-        QTest::newRow("empty path") << QString();
+        QTest::addColumn<QString>("reason");
+        for (bool host : {true, false}) {
+            const char* mode = host ? "host, " : "in process, ";
+            QTest::newRow(QByteArray(mode + QByteArray("missing file")).constData())
+                << host << QStringLiteral("/nonexistent/folder/driver.so") << QStringLiteral("não existe");
+            QTest::newRow(QByteArray(mode + QByteArray("empty path")).constData())
+                << host << QString() << QStringLiteral("Nenhum driver foi escolhido");
+        }
     }
 
-    void missingFileAndEmptyPathGiveEmptyAnswer()
+    void missingFileAndEmptyPathSayWhy()
     {
+        QFETCH(bool, host);
         QFETCH(QString, path);
+        QFETCH(QString, reason);
+        DriverHostClient::setMode(host ? DriverHostClient::Mode::Host : DriverHostClient::Mode::InProcess);
         DriverSat driver;
         driver.setDllName(path);
-        QCOMPARE(DriverSat::answer(driver.funcConsultarSAT(7)), QString());
+        const QString answer = DriverSat::answer(driver.funcConsultarSAT(7));
+        DriverHostClient::setMode(DriverHostClient::Mode::Configured);
+        QVERIFY2(answer.startsWith(QStringLiteral("000007|EEEEE|")) && answer.contains(reason), qPrintable(answer));
         QVERIFY(logged(QStringLiteral("Erro Carregando driver de")));
     }
 
+    void partialLibraryAnswersWhatItExports_data() { modes_data(); }
     void partialLibraryAnswersWhatItExports()
     {
+        QFETCH(bool, host);
+        DriverHostClient::setMode(host ? DriverHostClient::Mode::Host : DriverHostClient::Mode::InProcess);
         DriverSat driver;
         driver.setDllName(QStringLiteral(ORVO_PARTIAL_DRIVER_PATH));
         QCOMPARE(DriverSat::answer(driver.funcConsultarSAT(5)), QStringLiteral("5|08000|Driver parcial||"));
-        QCOMPARE(driver.funcAtivarSAT(5, 1, "code", "00000000000000", 35), nullptr);
-        QCOMPARE(driver.funcExtrairLogs(5, "code"), nullptr);
-        QCOMPARE(DriverSat::answer(driver.funcBloquearSAT(5, "code")), QString());
+        const QString missing = DriverSat::answer(driver.funcAtivarSAT(5, 1, "code", "00000000000000", 35));
+        QVERIFY2(missing.startsWith(QStringLiteral("000005|EEEEE|")) &&
+                     missing.contains(QStringLiteral("não tem a função AtivarSAT")),
+                 qPrintable(missing));
+        QVERIFY(DriverSat::answer(driver.funcExtrairLogs(6, "code")).contains(QStringLiteral("ExtrairLogs")));
+        DriverHostClient::setMode(DriverHostClient::Mode::Configured);
     }
 
     void replacingThePathSwitchesLibrary()

@@ -193,13 +193,16 @@ private slots:
         QCOMPARE(recorder.events, QStringList({"requestTx", "requestRx(false)", "timeout", "received"}));
     }
 
-    void unloadableDriverIsATimeout()
+    void unloadableDriverSaysWhy()
     {
         FiscalModule module;
+        Recorder recorder(&module);
         module.setDll(QStringLiteral("/nonexistent/driver.so"));
         const QString payload = payloadOf(send(module, FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc")));
         module.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
-        QCOMPARE(payload, QStringLiteral("000001|EEEEE|TIMEOUT"));
+        QCOMPARE(payload, QStringLiteral("000001|EEEEE|O arquivo \"/nonexistent/driver.so\" não existe. Confira o "
+                                         "caminho do driver."));
+        QCOMPARE(recorder.events, QStringList({"requestTx", "requestRx(true)", "received"}));
     }
 
     void codeChangeSetsNewCodeOnce()

@@ -11,10 +11,12 @@
 #include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -94,7 +96,30 @@ QStringList decodedLog(const QByteArray& answer)
     return QString::fromUtf8(QByteArray::fromBase64(fieldsOf(answer).value(5).toLatin1())).split(QLatin1Char('\n'));
 }
 
+QByteArray logBytes(const QByteArray& answer)
+{
+    return QByteArray::fromBase64(answer.split('|').value(5));
+}
+
+bool validUtf8(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0;
+}
+
+// Tells what is wrong with an answer, or nothing when it is as expected.
+using AnswerCheck = std::function<QString(const QByteArray& answer)>;
+
+QString expect(bool condition, const QString& what, const QByteArray& answer)
+{
+    return condition ? QString()
+                     : what + QStringLiteral(" in: ") + QString::fromUtf8(answer.left(400).toPercentEncoding(" |:"));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(AnswerCheck)
 
 class TestSimulator : public QObject
 {
@@ -133,10 +158,16 @@ private slots:
         QVERIFY(m_dir->isValid());
         qputenv("ORVO_SIM_STATE_DIR", m_dir->path().toUtf8());
         qunsetenv("ORVO_SIM_FAULT");
+        qunsetenv("ORVO_SIM_PROFILE");
         m_reset();
+        m_session = 0;
     }
 
-    void cleanup() { qunsetenv("ORVO_SIM_FAULT"); }
+    void cleanup()
+    {
+        qunsetenv("ORVO_SIM_FAULT");
+        qunsetenv("ORVO_SIM_PROFILE");
+    }
 
     void lifeOfAModule()
     {
@@ -150,7 +181,8 @@ private slots:
         QCOMPARE(status.value(27), QStringLiteral("0"));
         QCOMPARE(fieldsOf(m_statusMfe(next(), "anything")).value(28), QStringLiteral("0"));
         QCOMPARE(codeOf(m_fimAFim(next(), kCode, sampleSale(false).constData())), QStringLiteral("09002"));
-        QCOMPARE(fieldsOf(m_bloquear(next(), kCode)).value(2), QStringLiteral("SAT ainda não ativado"));
+        QCOMPARE(fieldsOf(m_bloquear(next(), kCode)).mid(1, 4),
+                 (QStringList{"16099", "Erro desconhecido", "", "SAT ainda não ativado"}));
 
         // Activation: a bad code or CNPJ is refused, the right one activates, a second is refused.
         QCOMPARE(codeOf(m_ativar(next(), 1, "curto", kOwner, 35)), QStringLiteral("04099"));
@@ -167,10 +199,15 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{8}$")).match(status.value(26)).hasMatch());
 
         // Not linked yet: the end-to-end test is refused; a bad signature does not link.
-        QCOMPARE(codeOf(m_fimAFim(next(), kCode, sampleSale(false).constData())), QStringLiteral("09003"));
-        QCOMPARE(codeOf(m_associar(next(), kCode, pair().constData(), "short")), QStringLiteral("13003"));
-        QCOMPARE(codeOf(m_associar(next(), kCode, pair().constData(), signature().constData())),
-                 QStringLiteral("13000"));
+        QCOMPARE(fieldsOf(m_fimAFim(next(), kCode, sampleSale(false).constData())).mid(1, 4),
+                 (QStringList{"09099", "Erro desconhecido", "", "SAT não vinculado ao AC"}));
+        QCOMPARE(fieldsOf(m_associar(next(), kCode, pair().constData(), "short")).mid(1, 2),
+                 (QStringList{"13003", "Assinatura fora do padrão especificado"}));
+        const QByteArray otherOwner = QByteArray(kHouse) + "98765432000198";
+        QCOMPARE(codeOf(m_associar(next(), kCode, otherOwner.constData(), signature().constData())),
+                 QStringLiteral("13007"));
+        QCOMPARE(fieldsOf(m_associar(next(), kCode, pair().constData(), signature().constData())).mid(1, 2),
+                 (QStringList{"13000", "Assinatura do AC registrada"}));
 
         // The end-to-end test signs the sale.
         const QStringList test = fieldsOf(m_fimAFim(next(), kCode, sampleSale(true).constData()));
@@ -194,9 +231,11 @@ private slots:
         QCOMPARE(fieldsOf(m_bloquear(next(), kCode)).mid(1, 2),
                  (QStringList{"16002", "Equipamento SAT já está bloqueado"}));
         QCOMPARE(fieldsOf(m_status(next(), kCode)).value(27), QStringLiteral("2"));
-        QCOMPARE(codeOf(m_fimAFim(next(), kCode, sampleSale(true).constData())), QStringLiteral("09006"));
-        QCOMPARE(codeOf(m_desbloquear(next(), kCode)), QStringLiteral("17000"));
-        QCOMPARE(codeOf(m_desbloquear(next(), kCode)), QStringLiteral("17002"));
+        QCOMPARE(fieldsOf(m_fimAFim(next(), kCode, sampleSale(true).constData())).value(4),
+                 QStringLiteral("SAT bloqueado pelo contribuinte"));
+        QCOMPARE(fieldsOf(m_desbloquear(next(), kCode)).mid(1, 2),
+                 (QStringList{"17000", "Equipamento SAT desbloqueado com sucesso"}));
+        QCOMPARE(fieldsOf(m_desbloquear(next(), kCode)).mid(1, 2), (QStringList{"17005", "SAT ja desbloqueado"}));
 
         // Code change: a wrong confirmation is refused, then it works and the old code is refused.
         QCOMPARE(codeOf(m_trocar(next(), kCode, 1, "novo-codigo-1", "novo-codigo-2")), QStringLiteral("18001"));
@@ -284,7 +323,7 @@ private slots:
         QTest::newRow("EnviarDadosVenda")
             << QStringLiteral("EnviarDadosVenda") << QStringLiteral("06001") << QStringLiteral("06002");
         QTest::newRow("CancelarUltimaVenda")
-            << QStringLiteral("CancelarUltimaVenda") << QStringLiteral("07001") << QStringLiteral("07002");
+            << QStringLiteral("CancelarUltimaVenda") << QStringLiteral("07001") << QStringLiteral("07099");
         QTest::newRow("TesteFimAFim") << QStringLiteral("TesteFimAFim") << QStringLiteral("09001")
                                       << QStringLiteral("09002");
         QTest::newRow("ConsultarStatusOperacional")
@@ -292,7 +331,7 @@ private slots:
         QTest::newRow("ConsultarStatusOperacionalMFE")
             << QStringLiteral("ConsultarStatusOperacionalMFE") << QStringLiteral("10001") << QStringLiteral("10000");
         QTest::newRow("ConsultarNumeroSessao")
-            << QStringLiteral("ConsultarNumeroSessao") << QStringLiteral("11001") << QStringLiteral("11003");
+            << QStringLiteral("ConsultarNumeroSessao") << QStringLiteral("11001") << QStringLiteral("11002");
         QTest::newRow("ConfigurarInterfaceDeRede")
             << QStringLiteral("ConfigurarInterfaceDeRede") << QStringLiteral("12001") << QStringLiteral("12000");
         QTest::newRow("ConfigurarInterfaceDeRedeMFE")
@@ -310,7 +349,7 @@ private slots:
         QTest::newRow("TrocarCodigoDeAtivacao")
             << QStringLiteral("TrocarCodigoDeAtivacao") << QStringLiteral("18001") << QStringLiteral("18099");
         QTest::newRow("ConsultarUltimaSessaoFiscal")
-            << QStringLiteral("ConsultarUltimaSessaoFiscal") << QStringLiteral("19001") << QStringLiteral("19003");
+            << QStringLiteral("ConsultarUltimaSessaoFiscal") << QStringLiteral("19001") << QStringLiteral("19002");
     }
 
     void activationCodeGate()
@@ -407,16 +446,17 @@ private slots:
         QCOMPARE(sale.value(9), QStringLiteral("140.00")); // ten balls at 14.00
         QCOMPARE(QByteArray(m_ultimaFiscal(next(), kCode)), sold);
 
-        QCOMPARE(codeOf(m_cancelar(next(), kCode, "CFe123", "<CFeCanc/>")), QStringLiteral("07007"));
+        QCOMPARE(fieldsOf(m_cancelar(next(), kCode, "CFe123", "<CFeCanc/>")).mid(1, 3),
+                 (QStringList{"07002", "0000", "Cupom inválido"}));
         const QByteArray key = sale.value(8).toLatin1();
-        QCOMPARE(codeOf(m_cancelar(next(), kCode, key.constData(), "not xml")), QStringLiteral("07010"));
+        QCOMPARE(codeOf(m_cancelar(next(), kCode, key.constData(), "not xml")), QStringLiteral("07007"));
         const QByteArray cancelled = m_cancelar(next(), kCode, key.constData(), "<CFeCanc><infCFe/></CFeCanc>");
         const QStringList cancel = fieldsOf(cancelled);
         QCOMPARE(cancel.size(), 12);
         QCOMPARE(cancel.value(1), QStringLiteral("07000"));
         QCOMPARE(cancel.value(9), QStringLiteral("140.00"));
         QVERIFY(QByteArray::fromBase64(cancel.value(6).toLatin1()).contains("chCanc=\"" + key + "\""));
-        QCOMPARE(codeOf(m_cancelar(next(), kCode, key.constData(), "<CFeCanc/>")), QStringLiteral("07007"));
+        QCOMPARE(codeOf(m_cancelar(next(), kCode, key.constData(), "<CFeCanc/>")), QStringLiteral("07002"));
         QCOMPARE(QByteArray(m_ultimaFiscal(next(), kCode)), cancelled);
         // The status shows the last CF-e that the module stored.
         QCOMPARE(fieldsOf(m_status(next(), kCode)).value(22), cancel.value(8).mid(3));
@@ -586,6 +626,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(bool, inFile);
         QFETCH(QString, kind);
+        activate();
         if (inFile) {
             QFile file(m_dir->filePath(QStringLiteral("fault")));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -613,8 +654,201 @@ private slots:
         // The module did its part; the lost answer is still there to be asked for.
         qunsetenv("ORVO_SIM_FAULT");
         QFile::remove(m_dir->filePath(QStringLiteral("fault")));
-        QCOMPARE(QString::fromUtf8(m_sessao(next(), "", session)),
+        QCOMPARE(QString::fromUtf8(m_sessao(next(), kCode, session)),
                  QStringLiteral("%1|08000|SAT em operação||").arg(session, 6, 10, QLatin1Char('0')));
+    }
+
+    // Each profile makes the module answer like some real units do.
+    void profiles_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<AnswerCheck>("check");
+        const QString status = QStringLiteral("ConsultarStatusOperacional");
+        const QString statusMfe = QStringLiteral("ConsultarStatusOperacionalMFE");
+        const QString logs = QStringLiteral("ExtrairLogs");
+        const QString profile = QStringLiteral("profile");
+        const QString faultFile = QStringLiteral("fault file");
+
+        QTest::newRow("Windows-1252") << "cp1252" << profile << "ConsultarSAT" << AnswerCheck([](const QByteArray& a) {
+            return expect(a.endsWith("|08000|SAT em opera\xE7\xE3o||") && !validUtf8(a), "Windows-1252 text", a);
+        });
+        QTest::newRow("Windows-1252 from the fault file")
+            << "# a maker's library\ncp1252@ConsultarSAT" << faultFile << "ConsultarSAT"
+            << AnswerCheck([](const QByteArray& a) { return expect(a.endsWith("opera\xE7\xE3o||"), "cp1252", a); });
+        QTest::newRow("Windows-1252 for another function")
+            << "cp1252@ExtrairLogs" << profile << "ConsultarSAT"
+            << AnswerCheck([](const QByteArray& a) { return expect(validUtf8(a), "UTF-8", a); });
+        QTest::newRow("UTF-8 by default") << "" << profile << status << AnswerCheck([](const QByteArray& a) {
+            const QStringList f = fieldsOf(a);
+            return expect(validUtf8(a) && f.size() == 28 && f.value(27) == "0" && f.value(15) == "4294967296" &&
+                              f.value(16) == "125829120" &&
+                              QRegularExpression("^[0-9]{14}$").match(f.value(24)).hasMatch(),
+                          "28 fields, state 0, byte counts, a time of last communication", a);
+        });
+        QTest::newRow("27 status fields") << "status27" << profile << status << AnswerCheck([](const QByteArray& a) {
+            return expect(fieldsOf(a).size() == 27 && fieldsOf(a).value(1) == "10000", "27 fields", a);
+        });
+        QTest::newRow("27 fields leave the MF-e status whole")
+            << "status27" << profile << statusMfe
+            << AnswerCheck([](const QByteArray& a) { return expect(fieldsOf(a).size() == 58, "58 fields", a); });
+        QTest::newRow("state as a word") << "state-text" << faultFile << statusMfe
+                                         << AnswerCheck([](const QByteArray& a) {
+                                                return expect(fieldsOf(a).value(27) == "DESBLOQUEADO", "DESBLOQUEADO",
+                                                              a);
+                                            });
+        QTest::newRow("memory in units") << "memory-units" << profile << status << AnswerCheck([](const QByteArray& a) {
+            return expect(fieldsOf(a).mid(15, 2) == QStringList{"4 GB", "120 MB"}, "4 GB, 120 MB", a);
+        });
+        QTest::newRow("zero dates") << "zero-dates" << profile << status << AnswerCheck([](const QByteArray& a) {
+            const QStringList f = fieldsOf(a);
+            return expect(f.value(23) == QString(14, '0') && f.value(24) == QString(14, '0') &&
+                              QRegularExpression("^[0-9]{8}$").match(f.value(25)).hasMatch() &&
+                              f.value(25) != QString(8, '0'),
+                          "zero transmission dates beside the certificate's", a);
+        });
+        QTest::newRow("| inside log texts")
+            << "log=30 log-pipes" << profile << logs << AnswerCheck([](const QByteArray& a) {
+                   const QStringList lines = decodedLog(a);
+                   return expect(lines.size() == 30 && lines.value(2).endsWith("[tempo|01h00m00s]") &&
+                                     lines.value(2).split('|').size() == 5 && lines.value(16).split('|').size() == 5 &&
+                                     lines.value(3).split('|').size() == 4,
+                                 "a fifth field on lines 2 and 16 only", a);
+               });
+        QTest::newRow("wrapped log lines")
+            << "log=30, log-wrapped" << profile << logs << AnswerCheck([](const QByteArray& a) {
+                   const QStringList lines = decodedLog(a);
+                   const QRegularExpression stamped("^[0-9]{14}\\|");
+                   const QStringList loose = lines.filter(QRegularExpression("^(?![0-9]{14}\\|)"));
+                   return expect(lines.size() == 32 && loose.size() == 2 && !stamped.match(lines.value(2)).hasMatch() &&
+                                     (lines.value(1) + lines.value(2)).endsWith("Linha de teste 2 de 30"),
+                                 "lines 1 and 21 wrapped", a);
+               });
+        QTest::newRow("cut UTF-8 characters")
+            << "log=30 log-cut-utf8" << profile << logs << AnswerCheck([](const QByteArray& a) {
+                   const QList<QByteArray> lines = logBytes(a).split('\n');
+                   int invalid = 0;
+                   for (const QByteArray& line : lines)
+                       invalid += validUtf8(line) ? 0 : 1;
+                   return expect(lines.size() == 30 && invalid == 2 && !validUtf8(lines.value(3)) &&
+                                     !validUtf8(lines.value(28)),
+                                 "lines 3 and 28 cut", a);
+               });
+        QTest::newRow("cut inside the module's own text")
+            << "log-cut-utf8" << profile << logs << AnswerCheck([](const QByteArray& a) {
+                   // The fourth line of this module's log tells of the wrong code; "Código" loses a byte.
+                   const QList<QByteArray> lines = logBytes(a).split('\n');
+                   return expect(lines.size() == 5 &&
+                                     lines.value(3).contains("|C\xC3"
+                                                             "digo de ativa\xC3\xA7\xC3\xA3o") &&
+                                     validUtf8(lines.value(2)) && validUtf8(lines.value(4)),
+                                 "a cut \"ó\"", a);
+               });
+        QTest::newRow("CR LF inside the Base64")
+            << "log=300 log-crlf" << profile << logs << AnswerCheck([](const QByteArray& a) {
+                   const QByteArray field = a.split('|').value(5);
+                   const QList<QByteArray> rows = field.split('\n');
+                   bool wrapped = rows.size() > 10;
+                   for (int i = 0; i + 1 < rows.size(); ++i)
+                       wrapped = wrapped && rows.at(i).size() == 77 && rows.at(i).endsWith('\r');
+                   return expect(wrapped && QByteArray::fromBase64(field).split('\n').size() == 300,
+                                 "76 characters a line", a);
+               });
+    }
+
+    void profiles()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, source);
+        QFETCH(QString, function);
+        QFETCH(AnswerCheck, check);
+        activate();
+        // Enough events for the module's own log to show its oddities.
+        QCOMPARE(codeOf(m_bloquear(next(), kCode)), QStringLiteral("16000"));
+        QCOMPARE(codeOf(m_bloquear(next(), "wrong-code")), QStringLiteral("16001"));
+        QCOMPARE(codeOf(m_desbloquear(next(), kCode)), QStringLiteral("17000"));
+        if (source == QLatin1String("profile")) {
+            qputenv("ORVO_SIM_PROFILE", profile.toUtf8());
+        } else {
+            QFile file(m_dir->filePath(QStringLiteral("fault")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(profile.toUtf8());
+        }
+        const QByteArray answer = callNamed(function);
+        const QString problem = check(answer);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A unit still busy with an interrupted operation answers xx098 and does nothing, for as many
+    // calls as asked; giving the item anew starts the count again.
+    void busyUnit()
+    {
+        activate();
+        qputenv("ORVO_SIM_PROFILE", "busy=2");
+        QCOMPARE(fieldsOf(m_bloquear(next(), kCode)).mid(1, 2),
+                 (QStringList{"16098", "SAT em processamento. Tente novamente."}));
+        const QByteArray dhcp = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><tipoInter>ETHE</tipoInter>"
+                                "<tipoLan>DHCP</tipoLan><proxy>0</proxy></config>";
+        QCOMPARE(fieldsOf(m_rede(next(), kCode, dhcp.constData())).mid(1, 2),
+                 (QStringList{"12098", "SAT em processamento. Tente novamente"}));
+        QCOMPARE(codeOf(m_bloquear(next(), kCode)), QStringLiteral("16000")); // the first one did not block
+        QCOMPARE(codeOf(m_consultar(next())), QStringLiteral("08000"));
+        qunsetenv("ORVO_SIM_PROFILE");
+
+        QFile file(m_dir->filePath(QStringLiteral("fault")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("busy=1@ConsultarSAT");
+        file.close();
+        QCOMPARE(codeOf(m_desbloquear(next(), kCode)), QStringLiteral("17000"));
+        QCOMPARE(fieldsOf(m_consultar(next())).mid(1, 4),
+                 (QStringList{"08098", "SAT em processamento. Tente novamente.", "", ""}));
+        QCOMPARE(codeOf(m_consultar(next())), QStringLiteral("08000"));
+        QTest::qWait(20); // a new modification time
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("busy=1@ConsultarSAT");
+        file.close();
+        QCOMPARE(codeOf(m_consultar(next())), QStringLiteral("08098"));
+        QCOMPARE(codeOf(m_consultar(next())), QStringLiteral("08000"));
+    }
+
+    // Activation takes as long as on a real unit; nothing else is held up by it.
+    void slowActivation()
+    {
+        qputenv("ORVO_SIM_PROFILE", "slow-activation=1");
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(codeOf(m_consultar(next())), QStringLiteral("08000"));
+        QVERIFY(timer.elapsed() < 900);
+        activate();
+        QVERIFY(timer.elapsed() >= 1000);
+    }
+
+    // Functions that take a session number check it, with the module's own code for it.
+    void sessionNumberOutOfRange_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<int>("session");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("block, zero") << QStringLiteral("BloquearSAT") << 0 << QStringLiteral("16097");
+        QTest::newRow("log, too large") << QStringLiteral("ExtrairLogs") << 1000000 << QStringLiteral("15097");
+        QTest::newRow("code change, negative")
+            << QStringLiteral("TrocarCodigoDeAtivacao") << -5 << QStringLiteral("18097");
+        QTest::newRow("largest is fine") << QStringLiteral("BloquearSAT") << 999999 << QStringLiteral("16000");
+        QTest::newRow("consult has no such code") << QStringLiteral("ConsultarSAT") << 0 << QStringLiteral("08000");
+    }
+
+    void sessionNumberOutOfRange()
+    {
+        QFETCH(QString, function);
+        QFETCH(int, session);
+        QFETCH(QString, expected);
+        activate();
+        m_session = session - 1;
+        const QStringList answer = fieldsOf(callNamed(function));
+        QCOMPARE(answer.value(1), expected);
+        if (expected.endsWith(QLatin1String("097")))
+            QCOMPARE(answer.value(2), QStringLiteral("Número de sessão inválido"));
     }
 
     void syntheticLog_data()
@@ -687,6 +921,13 @@ private:
     {
         QCOMPARE(codeOf(m_associar(next(), kCode, pair().constData(), signature().constData())),
                  QStringLiteral("13000"));
+    }
+
+    QByteArray callNamed(const QString& function)
+    {
+        if (function == QLatin1String("ConsultarSAT"))
+            return m_consultar(next());
+        return callWithCode(function, kCode);
     }
 
     QByteArray callWithCode(const QString& function, const char* code)

@@ -23,6 +23,11 @@ inline void isolate(const QString& root)
 {
     qputenv("XDG_DATA_HOME", QString(root + QStringLiteral("/data")).toLocal8Bit());
     qputenv("ORVO_SIM_STATE_DIR", QString(root + QStringLiteral("/simulator")).toLocal8Bit());
+#ifdef ORVO_DRIVER_HOST_PATH
+    // The driver runs in its host, as in the program; a test program does not sit beside it.
+    if (qEnvironmentVariableIsEmpty("ORVO_DRIVER_HOST"))
+        qputenv("ORVO_DRIVER_HOST", ORVO_DRIVER_HOST_PATH);
+#endif
     // No QStandardPaths test mode: it would move the data folder into the home folder's .qttest,
     // shared by every test run, instead of this sandbox.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + QStringLiteral("/config"));
@@ -54,7 +59,8 @@ inline QString payloadOf(const QJsonObject& obj)
     return obj.value(QStringLiteral("payload")).toString();
 }
 
-// The substitute driver, with the hooks it exports for tests.
+// The substitute driver, with the hooks it exports for tests. The hooks work through the state
+// folder, so they reach the copy of the library that runs in the driver host as well as this one.
 class Simulator
 {
 public:
@@ -69,7 +75,10 @@ public:
         m_lastCall = reinterpret_cast<int (*)(char*, int)>(resolve("OrvoSimLastCall"));
         m_reset = reinterpret_cast<void (*)()>(resolve("OrvoSimReset"));
         m_factoryReset = reinterpret_cast<void (*)()>(resolve("OrvoSimFactoryReset"));
-        return m_setNextAnswer && m_setNextNull && m_setNextDelay && m_lastCall && m_reset && m_factoryReset;
+        if (!(m_setNextAnswer && m_setNextNull && m_setNextDelay && m_lastCall && m_reset && m_factoryReset))
+            return false;
+        m_reset(); // arms the hooks in the current state folder
+        return true;
     }
 
     QString errorString() const { return m_library.errorString(); }

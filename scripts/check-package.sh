@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Checks the Debian packages that scripts/package.sh left in out/packages/ (or the folder given):
+# lintian finds no error, the menu entry and the AppStream metadata validate, every QML module the
+# program imports is one of its dependencies, and the program unpacked from its package starts
+# headless against the unpacked substitute driver and records the module's answer to a consult.
+# The demo profile writer comes from the package build (build-package/, or $ORVO_PACKAGE_BUILD_DIR).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="${1:-$root/out/packages}"
+build="${ORVO_PACKAGE_BUILD_DIR:-$root/build-package}"
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+only() { # pattern: the one file that matches
+    local found=("$out"/$1)
+    [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || fail "expected one $1 in $out"
+    echo "${found[0]}"
+}
+main="$(only 'ativador-orvo_*.deb')"
+sim="$(only 'ativador-orvo-simulator_*.deb')"
+
+echo "== lintian"
+lintian --fail-on error --display-level '>=warning' "$main" "$sim" 2>&1 | grep -v 'root privileges' || true
+lintian --fail-on error "$main" "$sim" >/dev/null 2>&1 || fail "lintian reports errors"
+
+tmp="$(mktemp -d)"
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+pkg="$tmp/root"
+dpkg-deb -x "$main" "$pkg"
+
+echo "== contents"
+[ -x "$pkg/usr/bin/ativador-orvo" ] || fail "no program in /usr/bin"
+desktop=("$pkg"/usr/share/applications/*.desktop)
+metainfo=("$pkg"/usr/share/metainfo/*.metainfo.xml)
+[ -f "${desktop[0]}" ] && [ -f "${metainfo[0]}" ] || fail "no desktop entry or metainfo"
+[ -f "$pkg/usr/share/man/man1/ativador-orvo.1.gz" ] || fail "no man page"
+icon="$(sed -n 's/^Icon=//p' "${desktop[0]}")"
+for size in 16 22 24 32 48 64 128 256; do
+    [ -f "$pkg/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png" ] || fail "no ${size}x${size} icon $icon"
+done
+if dpkg-deb -f "$main" Depends | grep -q ativador-orvo-simulator; then
+    fail "the program must not depend on the simulator"
+fi
+echo "program, menu entry, metainfo, man page, icons: present"
+
+echo "== desktop-file-validate"
+desktop-file-validate "${desktop[0]}"
+echo "== appstreamcli validate"
+appstreamcli validate --no-net "${metainfo[0]}"
+
+# A QML import is looked up the way the engine does: the version on the last part of the name,
+# then on the earlier parts, then without a version. Imports found nowhere on the system are the
+# program's own (registered types and compiled-in modules).
+echo "== QML modules"
+qml_root="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt5/qml"
+depends=" $(dpkg-deb -f "$main" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | tr '\n' ' ') "
+missing=()
+while read -r uri version; do
+    IFS=. read -r -a parts <<<"$uri"
+    candidates=()
+    for ((i = ${#parts[@]} - 1; i >= 0; i--)); do
+        versioned=("${parts[@]}")
+        versioned[i]="${parts[i]}.${version%%.*}"
+        candidates+=("$(IFS=/; echo "${versioned[*]}")")
+    done
+    candidates+=("$(IFS=/; echo "${parts[*]}")")
+    for candidate in "${candidates[@]}"; do
+        qmldir="$qml_root/$candidate/qmldir"
+        [ -f "$qmldir" ] || continue
+        owner="$(dpkg -S "$qmldir" | head -1 | sed 's/: .*//; s/:.*//')"
+        if [[ "$depends" == *" $owner "* ]]; then
+            echo "$uri $version: $owner"
+        else
+            missing+=("$owner ($uri)")
+        fi
+        break
+    done
+done < <(grep -rhoE '^[[:space:]]*\.?import[[:space:]]+[A-Za-z][A-Za-z0-9_.]*[[:space:]]+[0-9]+(\.[0-9]+)?' \
+             "$root/qml" | awk '{print $2, $3}' | sort -u)
+[ ${#missing[@]} -eq 0 ] || fail "not among the package's dependencies: ${missing[*]} (packaging/CMakeLists.txt, ORVO_QML_DEPENDS)"
+
+# The unpacked program, a throw-away profile and the unpacked substitute driver: the header bar
+# consults the module about a second after the window becomes active, and the answer lands in
+# the transaction table. SIGTERM ends the program in order, writing everything still queued.
+echo "== headless start from the unpacked package"
+dpkg-deb -x "$sim" "$pkg"
+driver="$(find "$pkg/usr/lib" -name libsatsim.so | head -1)"
+[ -n "$driver" ] || fail "no libsatsim.so in the simulator package"
+profile="$tmp/profile"
+mkdir -p "$profile"/{home,config,data,xdg,cache,tmp,simulator,runtime}
+chmod 700 "$profile/runtime"
+export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
+export XDG_CONFIG_DIRS="$profile/xdg" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime"
+export TMPDIR="$profile/tmp" ORVO_SIM_STATE_DIR="$profile/simulator"
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+unset ORVO_DRIVER_HOST ORVO_SIM_FAULT
+"$build/tools/demoprofile/orvo-demo-profile" "$driver" 2>"$tmp/profile.log" ||
+    { cat "$tmp/profile.log" >&2; fail "the demo profile could not be written"; }
+
+db="$XDG_DATA_HOME/Central Orvo/database/zev_db.db"
+consult="code = 'ConsultarSAT' AND msg LIKE '%|08000|%'"
+answered() {
+    [ -f "$db" ] && [ "$(sqlite3 -readonly "$db" \
+        "SELECT count(*) FROM TransactionTable WHERE $consult" 2>/dev/null || echo 0)" -gt 0 ]
+}
+"$pkg/usr/bin/ativador-orvo" >"$tmp/program.log" 2>&1 &
+pid=$!
+# Records may wait in the queue until the end, so a missing answer here is no failure yet.
+for _ in $(seq 1 32); do
+    sleep 0.25
+    kill -0 "$pid" 2>/dev/null || { cat "$tmp/program.log" >&2; fail "the program ended by itself"; }
+    answered && break
+done
+kill -TERM "$pid"
+for _ in $(seq 1 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "the program did not end within 10 s of SIGTERM"
+fi
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || { cat "$tmp/program.log" >&2; fail "the program ended with status $status on SIGTERM"; }
+if ! answered; then
+    cat "$tmp/program.log" >&2
+    fail "no ConsultarSAT answer 08000 in TransactionTable"
+fi
+sqlite3 -readonly "$db" "SELECT code, msg FROM TransactionTable WHERE $consult LIMIT 1"
+echo "check-package: both packages pass"

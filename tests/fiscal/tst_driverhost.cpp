@@ -1,0 +1,307 @@
+// The driver host through the module control, against the substitute driver: a driver that crashes,
+// aborts or ends its process leaves the program running with a clear answer, and the host comes
+// and goes with the program and the driver path.
+#include "driverhostclient.h"
+#include "fiscalcode.h"
+#include "fiscalmodule.h"
+#include "log.h"
+#include "orvotest.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// Alive and not merely waiting to be reaped.
+bool alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) != "Z";
+}
+
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(FiscalModule* module)
+    {
+        connect(module, &FiscalModule::requestTx, this, [this] { events << QStringLiteral("requestTx"); });
+        connect(module, &FiscalModule::requestRx, this,
+                [this](bool data) { events << QStringLiteral("requestRx(%1)").arg(data ? "true" : "false"); });
+        connect(module, &FiscalModule::timeout, this, [this] { events << QStringLiteral("timeout"); });
+        connect(module, &FiscalModule::appendTable, this, [this](const QJsonObject&) { ++records; });
+        connect(module, &FiscalModule::received, this, [this](const QJsonObject& obj) {
+            events << QStringLiteral("received");
+            payloads << obj.value(QStringLiteral("payload")).toString();
+        });
+    }
+    QStringList events;
+    QStringList payloads;
+    int records = 0;
+};
+
+const QString kEnded = QStringLiteral("O driver do módulo terminou inesperadamente (");
+
+} // namespace
+
+class TestDriverHost : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    OrvoTest::Simulator m_simulator;
+    QString m_copy; // the substitute driver under another path
+
+    QString stateFolder() const { return m_dir.filePath(QStringLiteral("simulator")); }
+
+    void setFault(const QString& fault)
+    {
+        QFile file(stateFolder() + QStringLiteral("/fault"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fault.toUtf8());
+    }
+
+    static QString send(FiscalModule& module, int code, const QString& data)
+    {
+        return OrvoTest::payloadOf(OrvoTest::send(module, code, data));
+    }
+
+    static qint64 onlyHost()
+    {
+        const QList<qint64> hosts = DriverHostClient::hostProcessIds();
+        return hosts.size() == 1 ? hosts.first() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        OrvoTest::isolate(m_dir.path());
+        QVERIFY(QDir().mkpath(stateFolder()));
+        QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
+        OrvoTest::startLog();
+        QVERIFY(DriverHostClient::enabled());
+        m_copy = m_dir.filePath(QStringLiteral("copia/libsatsim-copia.so"));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("copia"))));
+        QVERIFY(QFile::copy(QStringLiteral(ORVO_SIMULATOR_PATH), m_copy));
+        FiscalModule control;
+        control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(FiscalModule::pool()->waitForDone(20000));
+        Log::instance()->shutdown();
+    }
+
+    void init()
+    {
+        QFile::remove(stateFolder() + QStringLiteral("/fault"));
+        m_simulator.factoryReset();
+        m_simulator.reset();
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
+                           QStringLiteral("Ativador Orvo"));
+        settings.remove(QStringLiteral("SECTION/SECTION"));
+    }
+
+    void everyAnswerComesThroughTheHost()
+    {
+        FiscalModule module;
+        QCOMPARE(send(module, FiscalCode::CONSULTAR_SAT, QString()), QStringLiteral("000001|08000|SAT em operação||"));
+        QCOMPARE(m_simulator.lastCall(), QStringLiteral("ConsultarSAT|1"));
+        const qint64 host = onlyHost();
+        QVERIFY(alive(host));
+        QVERIFY(host != QCoreApplication::applicationPid());
+        // Later calls keep the same host.
+        QVERIFY(send(module, FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc")).startsWith(QStringLiteral("000002|16")));
+        QCOMPARE(onlyHost(), host);
+    }
+
+    void driverEndsDuringACall_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("how");
+#if defined(__SANITIZE_ADDRESS__)
+        QTest::newRow("crash") << QStringLiteral("crash") << QString(); // the sanitizer reports and exits
+#else
+        QTest::newRow("crash") << QStringLiteral("crash") << QStringLiteral("sinal 11: SIGSEGV");
+#endif
+        QTest::newRow("abort") << QStringLiteral("abort") << QStringLiteral("sinal 6: SIGABRT");
+        QTest::newRow("exit") << QStringLiteral("exit=3") << QStringLiteral("código de saída 3");
+    }
+
+    void driverEndsDuringACall()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, how);
+        setFault(fault + QStringLiteral("@BloquearSAT"));
+        FiscalModule module;
+        Recorder recorder(&module);
+        const QString payload = send(module, FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
+        QVERIFY2(payload.startsWith(QStringLiteral("000001|EEEEE|") + kEnded) && payload.contains(how) &&
+                     payload.endsWith(QLatin1Char(')')),
+                 qPrintable(payload));
+        QCOMPARE(recorder.events, QStringList({"requestTx", "requestRx(true)", "received"}));
+        QCOMPARE(DriverHostClient::hostProcessIds(), QList<qint64>());
+
+        // The fault named BloquearSAT only: the next call of another function starts a new host.
+        QCOMPARE(send(module, FiscalCode::CONSULTAR_SAT, QString()), QStringLiteral("000002|08000|SAT em operação||"));
+        QVERIFY(alive(onlyHost()));
+
+        // The program's own log says what happened.
+        Log::instance()->flush();
+        const QJsonArray logged = Log::instance()->getResultTable(
+            QStringLiteral("SELECT msg FROM MessageTable WHERE msg LIKE '%terminou inesperadamente%'"));
+        QVERIFY(!logged.isEmpty());
+    }
+
+    void crashDuringLogExtraction()
+    {
+        setFault(QStringLiteral("crash@ExtrairLogs"));
+        FiscalModule module;
+        module.setSerialNumber(QStringLiteral("900004019"));
+        Recorder recorder(&module);
+        QVERIFY(send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"))
+                    .startsWith(QStringLiteral("000001|EEEEE|") + kEnded));
+        QCOMPARE(recorder.records, 0);
+
+        setFault(QStringLiteral("log=300"));
+        QVERIFY(
+            send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc")).startsWith(QStringLiteral("000002|15000|")));
+        QCOMPARE(recorder.records, 300);
+    }
+
+    // A call that hangs is in flight when another one crashes the host: both are answered.
+    void everyRequestInFlightIsAnswered()
+    {
+        setFault(QStringLiteral("delay=3000@BloquearSAT crash@ConsultarSAT"));
+        FiscalModule slow;
+        FiscalModule crashing;
+        Recorder slowRecorder(&slow);
+        Recorder crashingRecorder(&crashing);
+        slow.sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
+        QTest::qWait(300);
+        crashing.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(slowRecorder.payloads.size() + crashingRecorder.payloads.size(), 2, 2500);
+        QVERIFY2(slowRecorder.payloads.first().startsWith(QStringLiteral("000001|EEEEE|") + kEnded),
+                 qPrintable(slowRecorder.payloads.first()));
+        QVERIFY2(crashingRecorder.payloads.first().startsWith(QStringLiteral("000002|EEEEE|") + kEnded),
+                 qPrintable(crashingRecorder.payloads.first()));
+    }
+
+    void changingTheDriverSwitchesHosts()
+    {
+        FiscalModule module;
+        send(module, FiscalCode::CONSULTAR_SAT, QString());
+        const qint64 first = onlyHost();
+        QVERIFY(alive(first));
+
+        module.setDll(m_copy);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(first), 5000); // nothing in flight: it ends at once
+        QVERIFY(send(module, FiscalCode::CONSULTAR_SAT, QString()).startsWith(QStringLiteral("000002|08000|")));
+        const qint64 second = onlyHost();
+        QVERIFY(alive(second));
+        QVERIFY(second != first);
+
+        // With a call in flight the old host finishes it first.
+        m_simulator.setNextDelay(QStringLiteral("BloquearSAT"), 1000);
+        Recorder recorder(&module);
+        module.sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
+        QTest::qWait(300);
+        module.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        QVERIFY(alive(second));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.payloads.size(), 1, 5000);
+        QVERIFY2(recorder.payloads.first().startsWith(QStringLiteral("000003|16")),
+                 qPrintable(recorder.payloads.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(second), 5000);
+    }
+
+    void idleHostEnds()
+    {
+        DriverHostClient::setIdleTimeout(300);
+        FiscalModule module;
+        send(module, FiscalCode::CONSULTAR_SAT, QString());
+        const qint64 host = onlyHost();
+        QVERIFY(host > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(host), 5000);
+        DriverHostClient::setIdleTimeout(5 * 60 * 1000);
+        QVERIFY(send(module, FiscalCode::CONSULTAR_SAT, QString()).startsWith(QStringLiteral("000002|08000|")));
+    }
+
+    // For diagnosis the library can still run inside the program.
+    void inProcessWhenAskedFor_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::newRow("setting") << true;
+        QTest::newRow("variable") << false;
+    }
+
+    void inProcessWhenAskedFor()
+    {
+        QFETCH(bool, setting);
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
+                           QStringLiteral("Ativador Orvo"));
+        if (setting)
+            settings.setValue(QStringLiteral("DRIVER/IN_PROCESS"), true);
+        else
+            qputenv("ORVO_DRIVER_IN_PROCESS", "1");
+        settings.sync();
+        QVERIFY(!DriverHostClient::enabled());
+
+        FiscalModule module;
+        module.setDll(m_copy); // a library no host has loaded yet
+        const QString payload = send(module, FiscalCode::CONSULTAR_SAT, QString());
+        module.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        settings.remove(QStringLiteral("DRIVER"));
+        settings.sync();
+        qunsetenv("ORVO_DRIVER_IN_PROCESS");
+
+        QCOMPARE(payload, QStringLiteral("000001|08000|SAT em operação||"));
+        QCOMPARE(DriverHostClient::hostProcessIds(), QList<qint64>());
+        QVERIFY(DriverHostClient::enabled());
+    }
+
+    void hostNeverOutlivesTheProgram_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("program ends") << false;
+        QTest::newRow("program killed") << true;
+    }
+
+    void hostNeverOutlivesTheProgram()
+    {
+        QFETCH(bool, killed);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("probe-config")));
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(ORVO_DRIVER_HOST_PROBE_PATH),
+                    {QStringLiteral(ORVO_SIMULATOR_PATH), killed ? QStringLiteral("stay") : QStringLiteral("end")});
+        QVERIFY(probe.waitForStarted(10000));
+        QByteArray output;
+        while (!output.contains("HOST ") || !output.endsWith('\n')) {
+            QVERIFY2(probe.waitForReadyRead(15000), output.constData());
+            output += probe.readAllStandardOutput();
+        }
+        QVERIFY2(output.mid(6).startsWith("|08000|"), output.constData());
+        const qint64 host = output.mid(output.indexOf("HOST ") + 5).trimmed().toLongLong();
+        QVERIFY(alive(host));
+        if (killed)
+            ::kill(pid_t(probe.processId()), SIGKILL);
+        QVERIFY(probe.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(host), 5000);
+    }
+};
+
+QTEST_MAIN(TestDriverHost)
+#include "tst_driverhost.moc"

@@ -1,0 +1,6 @@
+#include "driverhostserver.h"
+
+int main(int argc, char** argv)
+{
+    return DriverHostServer::main(argc, argv);
+}
