@@ -1,5 +1,6 @@
 #include "sortfilterproxymodel.h"
 
+#include <QAbstractListModel>
 #include <QDate>
 #include <QJSEngine>
 #include <QTime>
@@ -292,6 +293,7 @@ void SortFilterProxyModel::setSourceModel(QAbstractItemModel* model)
         m_sourceConnections[k++] =
             connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, &SortFilterProxyModel::forgetAll);
     }
+    m_flatSource = qobject_cast<QAbstractListModel*>(model) != nullptr;
     QSortFilterProxyModel::setSourceModel(model);
     // Role numbers belong to the source: names given before it came are looked up again.
     if (m_complete)
@@ -482,7 +484,8 @@ const QString& SortFilterProxyModel::rowText(int sourceRow) const
 
 bool SortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    if (left.parent().isValid() || right.parent().isValid() || isSortLocaleAware())
+    // Asked a hundred thousand times per sort: a list's rows have no parent to ask for.
+    if ((!m_flatSource && (left.parent().isValid() || right.parent().isValid())) || isSortLocaleAware())
         return QSortFilterProxyModel::lessThan(left, right);
     const int last = qMax(left.row(), right.row());
     const SortKeys& keys = sortKeys(QSortFilterProxyModel::sortRole(), last);

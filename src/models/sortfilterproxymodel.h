@@ -150,6 +150,7 @@ private:
     mutable Qt::CaseSensitivity m_rowTextCase = Qt::CaseSensitive;
     mutable SortKeys m_sortKeys;
     mutable bool m_resortPending = false;
+    bool m_flatSource = false;
     QMetaObject::Connection m_sourceConnections[9];
 };
 

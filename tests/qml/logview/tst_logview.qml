@@ -31,16 +31,23 @@ TestCase {
         return item
     }
 
-    // A press-and-hold button, held as long as it asks.
+    function spyOn(target, signalName) {
+        var spy = createTemporaryQmlObject("import QtTest 1.2; SignalSpy {}", testCase)
+        spy.signalName = signalName
+        spy.target = target
+        return spy
+    }
+
+    // A press-and-hold button, held until it acts.
     function hold(button) {
+        var activated = spyOn(button, "activated")
         mousePress(button)
-        wait(button.delay + 150)
+        activated.wait(5000)
         mouseRelease(button)
     }
 
     function extract() {
-        var spy = createTemporaryQmlObject("import QtTest 1.2; SignalSpy { signalName: \"received\" }", testCase)
-        spy.target = part("logFiscalModule")
+        var spy = spyOn(part("logFiscalModule"), "received")
         hold(part("extractButton"))
         spy.wait(20000)
     }
@@ -57,11 +64,13 @@ TestCase {
             source.append(rows[i])
     }
 
+    // The filter follows half a second after the last keystroke.
     function type(text) {
-        var box = part("searchBox")
-        box.text = text
-        // The filter follows half a second after the last keystroke.
-        wait(650)
+        var timer = part("timerText")
+        part("searchBox").text = text
+        verify(timer.running)
+        tryCompare(timer, "running", false, 5000)
+        wait(0)
     }
 
     function initTestCase() {
@@ -88,8 +97,7 @@ TestCase {
         // The driver waits a little: the table must be empty before the first new row.
         OrvoSim.setNextDelay("ExtrairLogs", 1500)
         var source = part("sourceModel")
-        var spy = createTemporaryQmlObject("import QtTest 1.2; SignalSpy { signalName: \"received\" }", testCase)
-        spy.target = part("logFiscalModule")
+        var spy = spyOn(part("logFiscalModule"), "received")
         hold(part("extractButton"))
         compare(source.count, 0)
         compare(part("proxyModel").count, 0)
