@@ -97,7 +97,7 @@ export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$pr
 export XDG_CONFIG_DIRS="$profile/xdg" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime"
 export TMPDIR="$profile/tmp" ORVO_SIM_STATE_DIR="$profile/simulator"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-unset ORVO_DRIVER_HOST ORVO_SIM_FAULT
+unset ORVO_DRIVER_HOST ORVO_DRIVER_IN_PROCESS ORVO_SIM_FAULT
 "$build/tools/demoprofile/orvo-demo-profile" "$driver" 2>"$tmp/profile.log" ||
     { cat "$tmp/profile.log" >&2; fail "the demo profile could not be written"; }
 
@@ -109,11 +109,23 @@ answered() {
 }
 "$pkg/usr/bin/ativador-orvo" >"$tmp/program.log" 2>&1 &
 pid=$!
+# When the package ships the driver host, the driver must run in the host from the unpacked
+# folder, not inside the program.
+host="$pkg/usr/libexec/ativador-orvo/orvo-driver-host"
+host_seen=0
+host_running() {
+    local exe
+    for exe in /proc/[0-9]*/exe; do
+        [ "$(readlink "$exe" 2>/dev/null)" = "$host" ] && return 0
+    done
+    return 1
+}
 # Records may wait in the queue until the end, so a missing answer here is no failure yet.
 for _ in $(seq 1 32); do
     sleep 0.25
     kill -0 "$pid" 2>/dev/null || { cat "$tmp/program.log" >&2; fail "the program ended by itself"; }
-    answered && break
+    if [ -x "$host" ] && [ $host_seen = 0 ] && host_running; then host_seen=1; fi
+    answered && [ ! -x "$host" -o $host_seen = 1 ] && break
 done
 kill -TERM "$pid"
 for _ in $(seq 1 40); do
@@ -131,5 +143,10 @@ if ! answered; then
     cat "$tmp/program.log" >&2
     fail "no ConsultarSAT answer 08000 in TransactionTable"
 fi
+if [ -x "$host" ] && [ $host_seen = 0 ]; then
+    cat "$tmp/program.log" >&2
+    fail "the driver did not run in the packaged host $host"
+fi
 sqlite3 -readonly "$db" "SELECT code, msg FROM TransactionTable WHERE $consult LIMIT 1"
+[ -x "$host" ] && echo "the driver ran in the packaged host /usr/libexec/ativador-orvo/orvo-driver-host"
 echo "check-package: both packages pass"

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #if defined(Q_OS_WIN)
+#include <cwchar>
 #include <windows.h>
 #else
 extern char** environ;
