@@ -1,5 +1,552 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQuick.Controls.Material 2.12
+import QtQuick.Layouts 1.12
+import Qt.labs.platform 1.1 as Platform
+import Orvo.FiscalModule 1.0
+import Orvo.ModuleForm 1.0
 
-Item {
+// The module's settings as the technician enters them. Every field edits g_settings at once;
+// only "Ok" stores them, and "Cancel" brings the stored ones back.
+Pane {
+    id: page
+    objectName: "moduleSettingsPage"
+    padding: 8
+
+    // Why the chosen driver library cannot be used; empty when it can.
+    property string driverProblem: ""
+    readonly property color warning: Material.color(Material.Red)
+    readonly property var makers: ["Elgin", "NB-ORBITAL", "Tanca", "Sweda"]
+
+    FiscalModule {
+        id: control
+    }
+
+    // The page sits in the header's dialog in the program and on its own in the tests.
+    function closeDialog() {
+        if (typeof settingsDialog !== "undefined" && settingsDialog)
+            settingsDialog.close()
+    }
+
+    function startModuleCheck() {
+        if (typeof timerConsultModule !== "undefined" && timerConsultModule)
+            timerConsultModule.start()
+    }
+
+    function setDllByUf() {
+        console.log("changeUf", g_settings.ufName, g_settings.dllPath)
+        control.setDll(g_settings.dllPath)
+    }
+
+    // Whether the library chosen can be used is found out away from the window: loading a
+    // library may take a while. Only the answer for the path still chosen is shown.
+    function checkDriver() {
+        ModuleForm.diagnoseDriver(g_settings.dllPath)
+    }
+
+    Connections {
+        target: ModuleForm
+        function onDriverDiagnosed(path, reason) {
+            if (path !== g_settings.dllPath)
+                return
+            page.driverProblem = reason
+            if (reason !== "")
+                console.log("driver", reason)
+        }
+    }
+
+    // A saved module chosen by its serial number brings back its data. Leaving the box on the
+    // module already shown must not throw away what was typed since.
+    function chooseSerial(always) {
+        var text = cmbSerial.editText
+        if (g_settings.serialNumberList.indexOf(text) < 0)
+            return
+        if (!always && text === g_settings.serialNumber)
+            return
+        g_settings.serialNumber = text
+        g_settings.loadFromDb()
+    }
+
+    function showTip(tip, field, text) {
+        tip.parent = field
+        tip.show(text, 5000)
+    }
+
+    // A paste goes through the form's rules, so a number copied with blanks, dots or a label
+    // still lands whole, and one that cannot fit is refused with a word instead of cut short.
+    function pasteInto(field, kind, tip) {
+        var whole = kind === ModuleForm.SerialPaste || kind === ModuleForm.CnpjPaste
+        var room = field.maximumLength - field.length + field.selectedText.length
+        var result = ModuleForm.cleanPaste(kind, ModuleForm.clipboardText(), room)
+        if (result.text !== "") {
+            if (whole) {
+                field.remove(0, field.length)
+                field.insert(0, result.text)
+            } else {
+                field.remove(field.selectionStart, field.selectionEnd)
+                field.insert(field.cursorPosition, result.text)
+            }
+        }
+        if (result.note !== "")
+            showTip(tip, field, result.note)
+    }
+
+    function verifySerial() {
+        var problem = ModuleForm.serialProblem(sNumber.text)
+        if (problem !== "")
+            showTip(tipSerie, sNumber, problem)
+    }
+
+    function verifyActCode() {
+        var problem = ModuleForm.activationCodeProblem(actCode.text)
+        if (problem !== "")
+            showTip(tipActCode, actCode, problem)
+    }
+
+    function verifyDataCnpj(field) {
+        var problem = ModuleForm.cnpjProblem(field.text)
+        if (problem !== "")
+            showTip(tipCnpj, field, problem)
+    }
+
+    // Shown only when the digits differ: putting back what the field already holds would throw
+    // the cursor to the end of the mask while the technician types.
+    function showCnpj(field, value) {
+        if (field.text.replace(/[^0-9]/g, "") !== value.replace(/[^0-9]/g, ""))
+            field.text = value
+    }
+
+    // A CNPJ field's text as the settings keep it: punctuated, or empty when no digit is there
+    // (the mask alone shows its punctuation). The store gives CNPJs back as bare digits, so a
+    // field showing the same digits changes nothing.
+    function writeCnpj(field, current) {
+        var digits = field.text.replace(/[^0-9]/g, "")
+        if (digits === current.replace(/[^0-9]/g, ""))
+            return current
+        return digits === "" ? "" : field.text
+    }
+
+    function acceptLogFolder(url) {
+        var path = ModuleForm.localPath(url)
+        if (path !== "")
+            g_settings.logDllPath = path
+    }
+
+    function acceptDriverFile(url) {
+        var path = ModuleForm.localPath(url)
+        if (path === "")
+            return
+        g_settings.dllPath = path
+        control.setDll(path)
+    }
+
+    function ok() {
+        console.log("Ok clicked")
+        g_settings.save()
+        closeDialog()
+        startModuleCheck()
+    }
+
+    function cancel() {
+        console.log("Cancel clicked")
+        // What was typed here is dropped: the stored module and its driver are the ones in force.
+        g_settings.loadFromRegister()
+        control.setDll(g_settings.dllPath)
+        closeDialog()
+    }
+
+    Connections {
+        target: g_settings
+        function onUfNameChanged() { page.setDllByUf() }
+        function onDllPathChanged() { Qt.callLater(page.checkDriver) }
+        function onCnpjChanged() { page.showCnpj(cnpjCompany, g_settings.cnpj) }
+        function onCnpjSHChanged() { page.showCnpj(cnpjSwHouse, g_settings.cnpjSH) }
+    }
+
+    Component.onCompleted: {
+        showCnpj(cnpjCompany, g_settings.cnpj)
+        showCnpj(cnpjSwHouse, g_settings.cnpjSH)
+        cmbManufactorer.currentIndex = makers.indexOf(g_settings.manufactorer)
+        console.log("manufactorer", cmbManufactorer.currentIndex)
+        sNumber.forceActiveFocus()
+        verifySerial()
+        verifyActCode()
+        verifyDataCnpj(cnpjCompany)
+        verifyDataCnpj(cnpjSwHouse)
+        checkDriver()
+    }
+
+    ToolTip {
+        id: tipSerie
+        objectName: "tipSerie"
+        background: Rectangle { color: page.warning; radius: 2 }
+    }
+    ToolTip {
+        id: tipActCode
+        objectName: "tipActCode"
+        background: Rectangle { color: page.warning; radius: 2 }
+    }
+    ToolTip {
+        id: tipCnpj
+        objectName: "tipCnpj"
+        background: Rectangle { color: page.warning; radius: 2 }
+    }
+    ToolTip {
+        id: tipSignature
+        objectName: "tipSignature"
+        background: Rectangle { color: page.warning; radius: 2 }
+    }
+
+    Platform.FolderDialog {
+        id: folderDialog
+        title: "Selecione a pasta do log"
+        folder: ModuleForm.folderOf(g_settings.logDllPath)
+        onAccepted: page.acceptLogFolder(folder)
+        onRejected: console.log("Canceled")
+    }
+
+    Platform.FileDialog {
+        id: fileDialog
+        title: "Selecione a "
+        folder: ModuleForm.folderOf(g_settings.dllPath)
+        nameFilters: ["Biblioteca do driver (*.so *.so.* *.dll *.dylib)", "Todos os arquivos (*)"]
+        onAccepted: page.acceptDriverFile(file)
+        onRejected: console.log("Canceled")
+    }
+
+    GridLayout {
+        anchors.fill: parent
+        columns: 4
+        columnSpacing: 1
+        rowSpacing: 2
+
+        GroupBox {
+            Layout.columnSpan: 4
+            Layout.fillWidth: true
+            RowLayout {
+                anchors.fill: parent
+                Label {
+                    text: qsTr("Número de série: ")
+                }
+                ComboBox {
+                    id: cmbSerial
+                    objectName: "cmbSerial"
+                    editable: true
+                    Layout.preferredWidth: 250
+                    Layout.fillWidth: true
+                    model: g_settings.serialNumberList
+                    currentIndex: g_settings.serialNumberList.indexOf(g_settings.serialNumber)
+                    onActivated: page.chooseSerial(true)
+                    onAccepted: page.chooseSerial(false)
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            page.chooseSerial(false)
+                    }
+                }
+                Switch {
+                    id: active
+                    objectName: "active"
+                    text: "Módulo Ativado ?"
+                    checked: g_settings.active
+                    onClicked: {
+                        console.log("Módulo Ativado ?", checked)
+                        g_settings.active = checked
+                    }
+                }
+                Switch {
+                    id: linked
+                    objectName: "linked"
+                    text: "Módulo Vinculado ?"
+                    checked: g_settings.linked
+                    onClicked: {
+                        console.log("Módulo Vinculado ?", checked)
+                        g_settings.linked = checked
+                    }
+                }
+            }
+        }
+
+        ComboBox {
+            id: cmbManufactorer
+            objectName: "cmbManufactorer"
+            Layout.columnSpan: 4
+            Layout.fillWidth: true
+            model: page.makers
+            displayText: qsTr("Fabricante: ") + currentText
+            onActivated: {
+                g_settings.manufactorer = currentText
+                var paths = ModuleForm.makerPaths(currentText, g_settings.logDllPath, g_settings.dllPath)
+                g_settings.logDllPath = paths.logDllPath
+                g_settings.dllPath = paths.dllPath
+                control.setDll(g_settings.dllPath)
+            }
+            Connections {
+                target: g_settings
+                // A saved module chosen by its serial number brings its maker along.
+                function onManufactorerChanged() {
+                    cmbManufactorer.currentIndex = page.makers.indexOf(g_settings.manufactorer)
+                }
+            }
+        }
+
+        ComboBox {
+            id: cmbCertType
+            objectName: "cmbCertType"
+            // The labels' column: the fields beside them take the spare width.
+            Layout.preferredWidth: 300
+            model: g_settings.certTypeList
+            currentIndex: g_settings.certTypeList.indexOf(g_settings.certificateType)
+            displayText: qsTr("Tipo Certificado Digital: ") + currentText
+            onActivated: g_settings.certificateType = currentText
+        }
+
+        ComboBox {
+            id: cmbUF
+            objectName: "cmbUF"
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            model: g_settings.ufListName
+            currentIndex: g_settings.ufListName.indexOf(g_settings.ufName)
+            displayText: qsTr("Federação: ") + currentText
+            onActivated: {
+                g_settings.ufName = currentText
+                page.setDllByUf()
+            }
+            onCurrentTextChanged: page.setDllByUf()
+        }
+
+        Label {
+            text: "Número de série: <font color=\"red\">*</font>"
+            textFormat: Text.StyledText
+        }
+        TextField {
+            id: sNumber
+            objectName: "sNumber"
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            inputMask: "999999999-99"
+            text: g_settings.serialNumber
+            readonly property bool valid: ModuleForm.serialProblem(text) === ""
+            onTextChanged: {
+                var digits = text.replace("-", "")
+                console.log("serial", digits.length)
+                var complete = ModuleForm.completeSerial(text)
+                if (complete !== "") {
+                    console.log("serial completed", complete)
+                    g_settings.serialNumber = complete
+                    g_settings.loadFromDb()
+                } else if (digits.length === 11 && text !== g_settings.serialNumber) {
+                    // Both check digits typed by hand: that is the serial number now.
+                    g_settings.serialNumber = text
+                    g_settings.loadFromDb()
+                }
+            }
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    page.verifySerial()
+            }
+            Keys.onPressed: {
+                if (event.matches(StandardKey.Paste)) {
+                    event.accepted = true
+                    page.pasteInto(sNumber, ModuleForm.SerialPaste, tipSerie)
+                }
+            }
+        }
+
+        Label {
+            text: "Diretório do log da dll:"
+        }
+        TextField {
+            id: logDllPath
+            objectName: "logDllPath"
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+            readOnly: true
+            text: g_settings.logDllPath
+            onTextChanged: cursorPosition = 0
+        }
+        Button {
+            objectName: "editLogDllPath"
+            flat: true
+            text: "Editar"
+            onClicked: folderDialog.open()
+        }
+
+        CheckBox {
+            id: integrator
+            objectName: "integrator"
+            Layout.columnSpan: 4
+            text: "Utilizar Integrador SEFAZ-CE."
+            visible: g_settings.ufName.indexOf("35") < 0
+            checked: g_settings.integrator
+            onToggled: {
+                g_settings.integrator = checked
+                if (checked) {
+                    g_settings.dllPath = ModuleForm.integratorDriverPath(g_settings.currentPathApplication)
+                    console.log("[integrator]", checked, g_settings.dllPath)
+                }
+            }
+        }
+
+        Label {
+            text: "Diretório driver módulo(.dll/.so):"
+        }
+        TextField {
+            id: dllPath
+            objectName: "dllPath"
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignRight
+            readOnly: true
+            // A hidden integrator option must not lock the driver out of reach.
+            enabled: !(integrator.visible && integrator.checked)
+            text: g_settings.dllPath
+            onTextChanged: cursorPosition = 0
+        }
+        Button {
+            objectName: "editDllPath"
+            flat: true
+            text: "Editar"
+            enabled: dllPath.enabled
+            onClicked: fileDialog.open()
+        }
+
+        Label {
+            id: driverProblemLabel
+            objectName: "driverProblem"
+            Layout.column: 1
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            visible: page.driverProblem !== ""
+            text: page.driverProblem
+            color: page.warning
+            wrapMode: Text.Wrap
+        }
+
+        Label {
+            text: "Código de Ativação: <font color=\"red\">*</font>"
+            textFormat: Text.StyledText
+        }
+        TextField {
+            id: actCode
+            objectName: "actCode"
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            maximumLength: 32
+            placeholderText: "Digite aqui"
+            echoMode: TextInput.Password
+            text: g_settings.activateCode
+            readonly property bool valid: ModuleForm.activationCodeProblem(text) === ""
+            onTextChanged: g_settings.activateCode = text
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    page.verifyActCode()
+            }
+            Keys.onPressed: {
+                if (event.matches(StandardKey.Paste)) {
+                    event.accepted = true
+                    page.pasteInto(actCode, ModuleForm.CodePaste, tipActCode)
+                }
+            }
+        }
+
+        Label {
+            text: "CNPJ Estabelecimento: <font color=\"red\">*</font>"
+            textFormat: Text.StyledText
+        }
+        TextField {
+            id: cnpjCompany
+            objectName: "cnpjCompany"
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            inputMask: "99.999.999/9999-99"
+            maximumLength: 18
+            readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
+            onTextChanged: g_settings.cnpj = page.writeCnpj(cnpjCompany, g_settings.cnpj)
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    page.verifyDataCnpj(cnpjCompany)
+            }
+            Keys.onPressed: {
+                if (event.matches(StandardKey.Paste)) {
+                    event.accepted = true
+                    page.pasteInto(cnpjCompany, ModuleForm.CnpjPaste, tipCnpj)
+                }
+            }
+        }
+
+        Label {
+            text: "CNPJ Software House: <font color=\"red\">*</font>"
+            textFormat: Text.StyledText
+        }
+        TextField {
+            id: cnpjSwHouse
+            objectName: "cnpjSwHouse"
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            inputMask: "99.999.999/9999-99"
+            maximumLength: 18
+            readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
+            onTextChanged: g_settings.cnpjSH = page.writeCnpj(cnpjSwHouse, g_settings.cnpjSH)
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    page.verifyDataCnpj(cnpjSwHouse)
+            }
+            Keys.onPressed: {
+                if (event.matches(StandardKey.Paste)) {
+                    event.accepted = true
+                    page.pasteInto(cnpjSwHouse, ModuleForm.CnpjPaste, tipCnpj)
+                }
+            }
+        }
+
+        Label {
+            Layout.columnSpan: 4
+            text: "Código de Vinculação:"
+        }
+        TextField {
+            id: codSignature
+            objectName: "codSignature"
+            Layout.columnSpan: 4
+            Layout.fillWidth: true
+            wrapMode: TextInput.WrapAnywhere
+            maximumLength: 344
+            text: g_settings.cnpjSignature
+            onTextChanged: g_settings.cnpjSignature = text
+            Keys.onPressed: {
+                if (event.matches(StandardKey.Paste)) {
+                    event.accepted = true
+                    page.pasteInto(codSignature, ModuleForm.SignaturePaste, tipSignature)
+                }
+            }
+        }
+
+        Pane {
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "bCancel"
+            Layout.alignment: Qt.AlignRight
+            flat: true
+            text: "Cancel"
+            Material.foreground: Material.accent
+            onClicked: page.cancel()
+        }
+        Button {
+            id: bOk
+            objectName: "bOk"
+            Layout.alignment: Qt.AlignRight
+            flat: true
+            text: "Ok"
+            Material.foreground: Material.accent
+            enabled: sNumber.valid && actCode.valid && cnpjCompany.valid && cnpjSwHouse.valid
+            onClicked: page.ok()
+        }
+
+        Pane {
+            Layout.columnSpan: 4
+            Layout.fillHeight: true
+        }
+    }
 }

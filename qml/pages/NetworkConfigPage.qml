@@ -1,5 +1,214 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQuick.Controls.Material 2.12
+import QtQuick.Layouts 1.12
+import Orvo.NetworkForm 1.0
 
-Item {
+// The module's three network interfaces: each switched on or off, ordered by priority and filled
+// in on its own page. Everything edits g_network; only the dialog's Save stores it.
+Pane {
+    id: page
+    objectName: "networkConfigPage"
+    padding: 4
+
+    readonly property bool wifiShown: g_settings.ufCode !== "35" && g_settings.manufactorer !== "NB-ORBITAL"
+    readonly property bool gprsShown: g_settings.ufCode !== "35"
+    readonly property color warning: Material.color(Material.Red)
+
+    // What keeps the configuration from being sent as it stands, by interface; empty when nothing.
+    readonly property string problem: {
+        var list = []
+        function add(shown, checked, name, problems) {
+            if (!shown || !checked)
+                return
+            for (var i = 0; i < problems.length; ++i)
+                list.push(name + " - " + problems[i])
+        }
+        add(true, chkLan.checked, "Cabo", lanpage.problems)
+        add(wifiShown, chkWifi.checked, "Wi-Fi", wifipage.problems)
+        add(gprsShown, chkGprs.checked, "GPRS1", gprspage.problems)
+        return list.join("\n")
+    }
+
+    // The Save button of the dialog around the page, when there is one: it waits while something
+    // on the page cannot be sent.
+    property Item saveButton: null
+
+    function findSaveButton() {
+        for (var item = page.parent; item; item = item.parent) {
+            var box = item.footer
+            if (box && typeof box.standardButton === "function")
+                return box.standardButton(DialogButtonBox.Save)
+        }
+        return null
+    }
+
+    Binding {
+        target: page.saveButton
+        property: "enabled"
+        value: page.problem === ""
+        when: page.saveButton !== null
+    }
+
+    function priorityIndex(priority) {
+        return priority >= 1 && priority <= 3 ? priority - 1 : -1
+    }
+
+    // The chosen combo first, then the other two in their fixed order.
+    function definePriority(name) {
+        var combos = { cmb1: cmb1, cmb2: cmb2, cmb3: cmb3 }
+        var order = { cmb1: ["cmb1", "cmb2", "cmb3"], cmb2: ["cmb2", "cmb1", "cmb3"], cmb3: ["cmb3", "cmb1", "cmb2"] }[name]
+        var result = NetworkForm.definePriority(combos[order[0]].currentIndex, combos[order[1]].currentIndex,
+                                                combos[order[2]].currentIndex)
+        var index = {}
+        for (var i = 0; i < 3; ++i)
+            index[order[i]] = result[i]
+        console.log(name, combos[name].currentText)
+        g_network.lanConfig.priority = index.cmb1 + 1
+        g_network.wifiConfig.priority = index.cmb2 + 1
+        g_network.gprsConfig.priority = index.cmb3 + 1
+    }
+
+    // Edits left behind by Cancel must not stay in force until the next opening: the functions
+    // page sends what g_network holds. Save has stored them by the time this runs.
+    onVisibleChanged: {
+        if (!visible)
+            Qt.callLater(g_network.readData)
+    }
+
+    Component.onCompleted: {
+        g_network.readData()
+        wifipage.settleType()
+        saveButton = findSaveButton()
+        console.log("g_network.lanConfig.priority", g_network.lanConfig.priority)
+    }
+
+    // An interface's tab: its switch and its priority.
+    component InterfaceTab: TabButton {
+        id: tab
+        property alias check: check
+        property alias combo: combo
+        property QtObject config
+        property string name
+        property string comboName
+        // A hidden tab takes no room in the bar.
+        width: visible ? undefined : 0
+        contentItem: ColumnLayout {
+            spacing: 2
+            CheckBox {
+                id: check
+                objectName: "chk" + tab.name
+                Layout.alignment: Qt.AlignHCenter
+                text: tab.text
+                checked: tab.config.enable
+                onToggled: tab.config.enable = checked
+            }
+            ComboBox {
+                id: combo
+                objectName: tab.comboName
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 180
+                enabled: check.checked
+                model: ["1", "2", "3"]
+                currentIndex: page.priorityIndex(tab.config.priority)
+                displayText: qsTr("Prioridade: ") + currentText
+                onActivated: page.definePriority(objectName)
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 4
+
+        TabBar {
+            id: tabBar
+            objectName: "tabBar"
+            Layout.fillWidth: true
+
+            InterfaceTab {
+                id: tabLan
+                objectName: "tabLan"
+                name: "Lan"
+                text: "Cabo"
+                config: g_network.lanConfig
+                comboName: "cmb1"
+            }
+            InterfaceTab {
+                id: tabWifi
+                objectName: "tabWifi"
+                name: "Wifi"
+                text: "Wi-Fi"
+                visible: page.wifiShown
+                config: g_network.wifiConfig
+                comboName: "cmb2"
+            }
+            InterfaceTab {
+                id: tabGprs
+                objectName: "tabGprs"
+                name: "Gprs"
+                text: "GPRS1"
+                visible: page.gprsShown
+                config: g_network.gprsConfig
+                comboName: "cmb3"
+            }
+        }
+
+        StackLayout {
+            id: swipeView
+            objectName: "swipeView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabBar.currentIndex
+
+            ScrollView {
+                clip: true
+                contentWidth: availableWidth
+                LanPage {
+                    id: lanpage
+                    objectName: "lanpage"
+                    width: parent.width
+                    enabled: chkLan.checked
+                    config: g_network.lanConfig
+                }
+            }
+            ScrollView {
+                clip: true
+                contentWidth: availableWidth
+                WifiPage {
+                    id: wifipage
+                    objectName: "wifipage"
+                    width: parent.width
+                    enabled: chkWifi.checked
+                }
+            }
+            ScrollView {
+                clip: true
+                contentWidth: availableWidth
+                GprsPage {
+                    id: gprspage
+                    objectName: "gprspage"
+                    width: parent.width
+                    enabled: chkGprs.checked
+                }
+            }
+        }
+
+        Label {
+            objectName: "problem"
+            Layout.fillWidth: true
+            visible: page.problem !== ""
+            text: page.problem
+            color: page.warning
+            wrapMode: Text.Wrap
+        }
+    }
+
+    // Short names the rest of the page uses, as the tabs hold them.
+    property alias chkLan: tabLan.check
+    property alias chkWifi: tabWifi.check
+    property alias chkGprs: tabGprs.check
+    property alias cmb1: tabLan.combo
+    property alias cmb2: tabWifi.combo
+    property alias cmb3: tabGprs.combo
 }

@@ -4,11 +4,16 @@
 #include "extractlog.h"
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
+#include "gprsconfig.h"
+#include "lanconfig.h"
 #include "logtablemodel.h"
+#include "moduleform.h"
+#include "networkform.h"
 #include "ntpclient.h"
 #include "ntptest.h"
 #include "servertest.h"
 #include "sortfilterproxymodel.h"
+#include "wificonfig.h"
 
 #include <QSqlQuery>
 #include <QtQml>
@@ -22,6 +27,18 @@ void registerQmlTypes()
     qmlRegisterType<NtpTest>("NtpTest", 1, 0, "NtpTest");
     qmlRegisterType<ServerTest>("ServerTest", 1, 0, "ServerTest");
     qmlRegisterType<FiscalModule>("Orvo.FiscalModule", 1, 0, "FiscalModule");
+
+    // The network settings' parts are reached through g_network; QML must know their types to
+    // follow its pointers, but only g_network makes them.
+    const QString networkPart = QStringLiteral("made by g_network");
+    qmlRegisterUncreatableType<LanConfig>("Orvo.Network", 1, 0, "LanConfig", networkPart);
+    qmlRegisterUncreatableType<WifiConfig>("Orvo.Network", 1, 0, "WifiConfig", networkPart);
+    qmlRegisterUncreatableType<GprsConfig>("Orvo.Network", 1, 0, "GprsConfig", networkPart);
+    // The rules behind the two settings forms, one instance per engine.
+    qmlRegisterSingletonType<ModuleForm>("Orvo.ModuleForm", 1, 0, "ModuleForm",
+                                         [](QQmlEngine*, QJSEngine*) -> QObject* { return new ModuleForm; });
+    qmlRegisterSingletonType<NetworkForm>("Orvo.NetworkForm", 1, 0, "NetworkForm",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new NetworkForm; });
 
     qRegisterMetaType<QSqlQuery>("QSqlQuery");
     DbManager::registerMetaTypes();

@@ -1,10 +1,35 @@
 #include "simhooks.h"
 
+#include "fiscalmodule.h"
+#include "log.h"
+
 #include <QDebug>
 #include <QDir>
+#include <QSqlQuery>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+namespace {
+QtMessageHandler s_testHandler = nullptr;
+
+// Stores the message as the program log does (level, function, "(line n): text"), then hands it
+// to the test's own handler.
+void teeToLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    static thread_local bool s_inside = false;
+    if (!s_inside) {
+        s_inside = true;
+        static const int levels[] = {1, 2, 3, 4, 0}; // debug, warning, critical, fatal, info
+        const int level = type >= 0 && type <= QtInfoMsg ? levels[type] : 1;
+        Log::instance()->addMessage(level, QString::fromUtf8(context.function),
+                                    QStringLiteral("(line %1): %2").arg(context.line).arg(text), 0);
+        s_inside = false;
+    }
+    if (s_testHandler)
+        s_testHandler(type, context, text);
+}
+} // namespace
 
 SimHooks::SimHooks(const QString& root, QObject* parent) : QObject(parent), m_root(root)
 {
@@ -72,8 +97,45 @@ bool SimHooks::fileExists(const QString& path) const
     return QFileInfo::exists(path);
 }
 
+void SimHooks::captureLog()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(teeToLog);
+    if (previous != teeToLog)
+        s_testHandler = previous;
+}
+
+int SimHooks::logCount(const QString& text) const
+{
+    Log* log = Log::instance();
+    log->flush();
+    int count = 0;
+    for (DbManager::TABLES_DB table : {DbManager::MessageTable, DbManager::TransactionTable}) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE instr(msg, ?) > 0 OR instr(function, ?) > 0")
+                                .arg(log->getTableByName(table));
+        QSqlQuery query = log->getResult(sql, QVariantList{text, text});
+        // A query that could not run must not read as "nowhere in the log".
+        if (!query.next())
+            return -1;
+        count += query.value(0).toInt();
+    }
+    return count;
+}
+
+QString SimHooks::driverInForce() const
+{
+    return FiscalModule::dllPath();
+}
+
+bool SimHooks::copyFile(const QString& from, const QString& to) const
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
 bool SimHooks::writeTextFile(const QString& path, const QString& text) const
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
