@@ -9,6 +9,10 @@
 //   sort        one sort-column change, to the next frame              | sorting the column's texts alone
 //   save        "Salvar Log" of every shown row                        | building the same text and writing it
 // With ORVO_BENCH_TIMELINE set it also prints the resident memory every 20 ms of the extraction.
+//
+// "bench_logview --screenshots FOLDER" instead shows the whole program with a made-up module log
+// of a few thousand lines and saves three pictures of the log page into FOLDER: the table, the
+// table narrowed by a keyword, and the message after "Salvar Log".
 #include "fileio.h"
 #include "fiscalmodule.h"
 #include "log.h"
@@ -21,6 +25,8 @@
 #include "settings.h"
 
 #include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -140,6 +146,98 @@ public:
     std::vector<qint64> times;
     QEventLoop* waiting = nullptr;
 };
+// A log as a busy MF-e writes it: several processes, now and then an error, a "|" inside some
+// texts, accents.
+QByteArray madeUpLog(int lines)
+{
+    static const char* const processes[] = {"AC-MFE", "MFE-AC", "CSE-MFE", "MFE-CSE", "SAT-SEFAZ", "SEFAZ-SAT"};
+    static const char* const texts[] = {
+        "Consulta de status operacional recebida",     "Monitoramento do integrador [tempo|01h00m00s] [estado|ok]",
+        "Comunicação com a SEFAZ concluída em 412 ms", "Sessão 104233 encerrada com código 06000",
+        "Certificado válido até 12/05/2027",           "Falha de comunicação com a SEFAZ: tempo esgotado",
+        "Cupom fiscal eletrônico emitido e assinado",  "Rede cabeada conectada, IP 192.168.0.120"};
+    QRandomGenerator random(2019);
+    QDateTime when(QDate(2026, 11, 3), QTime(8, 0));
+    QByteArray log;
+    for (int i = 0; i < lines; ++i) {
+        when = when.addSecs(random.bounded(1, 90));
+        const int text = random.bounded(8);
+        log += when.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() + '|' + processes[random.bounded(6)] + '|' +
+               (text == 5 ? "erro" : "info") + '|' + texts[text] + (i + 1 < lines ? "\n" : "");
+    }
+    return log;
+}
+
+QQuickItem* itemOfClass(QObject* root, const char* className)
+{
+    for (QQuickItem* item : root->findChildren<QQuickItem*>())
+        if (qstrcmp(item->metaObject()->className(), className) == 0)
+            return item;
+    return nullptr;
+}
+
+int screenshots(const QString& folder, Settings& settings, NetworkConfig& network, FileIO& fileIO,
+                const QString& sandbox)
+{
+    OrvoTest::Simulator simulator;
+    if (!simulator.load()) {
+        std::fprintf(stderr, "substitute driver not loaded\n");
+        return 1;
+    }
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:///"));
+    engine.rootContext()->setContextProperty(QStringLiteral("g_settings"), &settings);
+    engine.rootContext()->setContextProperty(QStringLiteral("g_network"), &network);
+    engine.rootContext()->setContextProperty(QStringLiteral("g_fileio"), &fileIO);
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "main window not loaded\n");
+        return 1;
+    }
+    window->setWidth(1366);
+    window->setHeight(768);
+    spin(1500);
+    if (QQuickItem* tabs = itemOfClass(window->contentItem(), "QQuickTabBar"))
+        tabs->setProperty("currentIndex", 1);
+    QObject* page = window->findChild<QObject*>(QStringLiteral("logViewPage"));
+    QObject* extractButton = window->findChild<QObject*>(QStringLiteral("extractButton"));
+    QObject* filter = window->findChild<QObject*>(QStringLiteral("logViewFilter"));
+    QObject* searchBox = window->findChild<QObject*>(QStringLiteral("searchBox"));
+    auto* module = window->findChild<FiscalModule*>(QStringLiteral("logFiscalModule"));
+    if (!page || !extractButton || !filter || !searchBox || !module) {
+        std::fprintf(stderr, "page parts missing\n");
+        return 1;
+    }
+    simulator.setNextAnswer(QStringLiteral("ExtrairLogs"),
+                            "000001|15000|Transferência completa|||" + madeUpLog(3200).toBase64());
+    QEventLoop done;
+    QObject::connect(module, &FiscalModule::received, &done, &QEventLoop::quit);
+    QMetaObject::invokeMethod(extractButton, "activated");
+    done.exec();
+    spin(800);
+    auto save = [&](const QString& name) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!window->grabWindow().save(path))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    };
+    save(QStringLiteral("logview-table.png"));
+
+    searchBox->setProperty("text", QStringLiteral("sefaz"));
+    QMetaObject::invokeMethod(filter, "applyKeyword");
+    spin(800);
+    save(QStringLiteral("logview-filtered.png"));
+
+    const QString saveFolder = sandbox + QStringLiteral("/Ativador Orvo");
+    QDir().mkpath(saveFolder);
+    QDir::setCurrent(saveFolder);
+    QMetaObject::invokeMethod(filter, "save");
+    spin(800);
+    save(QStringLiteral("logview-saved.png"));
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,7 +251,8 @@ int main(int argc, char** argv)
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     qputenv("QT_QUICK_CONTROLS_1_STYLE", "Base");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const bool pictures = argc > 2 && QByteArray(argv[1]) == "--screenshots";
+    const int lines = argc > 1 && !pictures ? QByteArray(argv[1]).toInt() : 100000;
 
     QTemporaryDir dir;
     OrvoTest::isolate(dir.path());
@@ -172,6 +271,14 @@ int main(int argc, char** argv)
     settings.setDllPath(QStringLiteral(ORVO_SIMULATOR_PATH));
     settings.setSerialNumber(QStringLiteral("900004019"));
     registerQmlTypes();
+    if (pictures) {
+        const int result =
+            screenshots(QDir(QString::fromLocal8Bit(argv[2])).absolutePath(), settings, network, fileIO, dir.path());
+        FiscalModule::pool()->waitForDone(5000);
+        ModulesTable::instance()->shutdown();
+        Log::instance()->shutdown();
+        return result;
+    }
 
     const QString stateFolder = dir.path() + QStringLiteral("/simulator");
     QDir().mkpath(stateFolder);
