@@ -131,12 +131,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
+    Log* log = Log::start();
     log->flush();
 
     benchmark::Initialize(&argc, argv);

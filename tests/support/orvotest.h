@@ -36,12 +36,7 @@ inline void isolate(const QString& root)
 // The program log as start-up brings it up, on the database of the isolated data folder.
 inline void startLog()
 {
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
+    Log::start();
 }
 
 // Sends one request and waits for its answer; empty when none came in time.
