@@ -2,6 +2,7 @@
 // row, beside the ceiling: a plain SQLite loop inserting the same rows in one transaction.
 #include "dbmanager.h"
 #include "log.h"
+#include "peakmemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,22 +25,6 @@ QTemporaryDir* g_dir = nullptr;
 double g_captureRate = 0;
 double g_ceilingRate = 0;
 
-long residentKb()
-{
-    // procfs files report no size, so read them as a stream.
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    long kb = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1)
-            break;
-    }
-    std::fclose(status);
-    return kb;
-}
-
 const QString kText = QStringLiteral("Consulta ao módulo concluída, sessão %1, retorno 08000");
 const QString kFunction = QStringLiteral("void FiscalModule::executeFunction(int, const QString&)");
 
@@ -48,32 +33,19 @@ void BM_CaptureToCommittedRow(benchmark::State& state)
     Log* log = Log::instance();
     double peakBacklogMb = 0;
     for (auto _ : state) {
-        std::atomic<bool> sampling{true};
-        std::atomic<long> peakKb{0};
-        const long baseKb = residentKb();
-        std::unique_ptr<QThread> sampler(QThread::create([&] {
-            while (sampling) {
-                const long kb = residentKb();
-                if (kb > peakKb)
-                    peakKb = kb;
-                QThread::usleep(500);
-            }
-        }));
-        sampler->start();
-
+        Bench::PeakMemory memory;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kBurst; ++i)
             qDebug().noquote() << kText.arg(i);
         log->flush(); // returns once every row above is committed
         const auto end = std::chrono::steady_clock::now();
 
-        sampling = false;
-        sampler->wait();
+        const double backlogMb = memory.stop();
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         state.counters["msgs_per_s"] = kBurst / seconds;
         // Freed backlog memory is reused by later rounds, so the first round shows the most.
-        peakBacklogMb = std::max(peakBacklogMb, double(peakKb - baseKb) / 1024.0);
+        peakBacklogMb = std::max(peakBacklogMb, backlogMb);
         state.counters["backlog_peak_MB"] = peakBacklogMb;
         g_captureRate = kBurst / seconds;
     }
