@@ -1,5 +1,7 @@
-// Sustained capture of program messages into MessageTable, from the debug line to the committed
-// row, beside the ceiling: a plain SQLite loop inserting the same rows in one transaction.
+// A burst of program messages, from the first debug line until MessageTable holds what it keeps,
+// beside the ceiling: a plain SQLite loop inserting the same rows in one transaction. A burst
+// longer than the table's ring is not all written: the oldest, which the ring would delete, are
+// counted and let go, so the capture can outrun the ceiling.
 #include "dbmanager.h"
 #include "log.h"
 #include "peakmemory.h"

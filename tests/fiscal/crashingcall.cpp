@@ -1,6 +1,8 @@
 // Usage: crashingcall <sandbox folder> <driver library>
-// Brings the program log up in the sandbox and sends one ConsultarSAT to the driver; when the
-// driver takes the process down, the request's record must already be in the database.
+// Brings the program log up in the sandbox and sends one ConsultarSAT to the driver, loaded inside
+// this process as the diagnosis path does; when the driver takes the process down, the request's
+// record must already be in the database.
+#include "driverhostclient.h"
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
 #include "log.h"
@@ -16,6 +18,7 @@ int main(int argc, char** argv)
         return 2;
     OrvoTest::isolate(QString::fromLocal8Bit(argv[1]));
     OrvoTest::startLog();
+    DriverHostClient::setMode(DriverHostClient::Mode::InProcess);
     FiscalModule module;
     module.setDll(QString::fromLocal8Bit(argv[2]));
     QObject::connect(&module, &FiscalModule::received, &app, &QCoreApplication::quit);

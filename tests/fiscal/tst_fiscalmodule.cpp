@@ -332,6 +332,7 @@ private slots:
         QProcess call;
         call.start(QStringLiteral(ORVO_CRASHING_CALL_PATH), {sandbox.path(), QStringLiteral(ORVO_KILLER_DRIVER_PATH)});
         QVERIFY(call.waitForFinished(30000));
+        QCOMPARE(call.exitStatus(), QProcess::CrashExit);
         const QString file = sandbox.filePath(QStringLiteral("data/Central Orvo/database/zev_db.db"));
         QVERIFY(QFile::exists(file));
         {
