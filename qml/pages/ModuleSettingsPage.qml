@@ -169,11 +169,16 @@ Pane {
         cmbManufactorer.currentIndex = makers.indexOf(g_settings.manufactorer)
         console.log("manufactorer", cmbManufactorer.currentIndex)
         sNumber.forceActiveFocus()
+        // The header opens its dialog right after building it: the tips show once it is up.
+        Qt.callLater(verifyAll)
+        checkDriver()
+    }
+
+    function verifyAll() {
         verifySerial()
         verifyActCode()
         verifyDataCnpj(cnpjCompany)
         verifyDataCnpj(cnpjSwHouse)
-        checkDriver()
     }
 
     ToolTip {
@@ -200,7 +205,8 @@ Pane {
     Platform.FolderDialog {
         id: folderDialog
         title: "Selecione a pasta do log"
-        folder: ModuleForm.folderOf(g_settings.logDllPath)
+        // Its "folder" is the one accepted; the one it opens in is "currentFolder".
+        currentFolder: ModuleForm.folderOf(g_settings.logDllPath)
         onAccepted: page.acceptLogFolder(folder)
         onRejected: console.log("Canceled")
     }
@@ -411,10 +417,12 @@ Pane {
             onClicked: fileDialog.open()
         }
 
+        Item {
+            visible: driverProblemLabel.visible
+        }
         Label {
             id: driverProblemLabel
             objectName: "driverProblem"
-            Layout.column: 1
             Layout.columnSpan: 3
             Layout.fillWidth: true
             visible: page.driverProblem !== ""
