@@ -95,6 +95,9 @@ Pane {
         property int index
         Layout.fillWidth: true
         Layout.preferredWidth: 1
+        // The header's dialog is narrow: the priority box needs the tab's whole width.
+        leftPadding: 2
+        rightPadding: 2
         checked: tabBar.currentIndex === index
         onClicked: tabBar.currentIndex = index
         contentItem: ColumnLayout {
@@ -114,6 +117,7 @@ Pane {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 200
                 enabled: check.checked
+                leftPadding: 8
                 model: ["1", "2", "3"]
                 currentIndex: page.priorityIndex(tab.config.priority)
                 displayText: qsTr("Prioridade: ") + currentText
