@@ -94,4 +94,12 @@ ApplicationWindow {
         }
         onMessageClicked: window.show()
     }
+
+    // Said once by the program's log when the database cannot be written.
+    Connections {
+        target: typeof g_log !== "undefined" ? g_log : null
+        function onDatabaseUnwritable(notice) {
+            trayIcon.showMessage("Ativador Orvo", notice)
+        }
+    }
 }

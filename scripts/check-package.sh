@@ -57,7 +57,11 @@ appstreamcli validate --no-net "${metainfo[0]}"
 # program's own (registered types and compiled-in modules).
 echo "== QML modules"
 qml_root="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt5/qml"
-depends=" $(dpkg-deb -f "$main" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | tr '\n' ' ') "
+names() { tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//' | grep -v '^$'; }
+direct="$(dpkg-deb -f "$main" Depends | names)"
+# A module that a dependency brings along (one step down) is installed as surely as a direct one.
+depends=" $( { echo "$direct"; for p in $direct; do dpkg-query -W -f='${Depends}' "$p" 2>/dev/null | names; done; } |
+    sort -u | tr '\n' ' ') "
 missing=()
 while read -r uri version; do
     IFS=. read -r -a parts <<<"$uri"

@@ -10,6 +10,8 @@ build="${ORVO_BUILD_DIR:-$root/build}"
 demo="$root/out/demo"
 mkdir -p "$demo/config" "$demo/data" "$demo/xdg" "$demo/tmp"
 export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CONFIG_DIRS="$demo/xdg" TMPDIR="$demo/tmp"
+# The demo profile has a single-instance lock of its own, beside any real copy of the program.
+export ORVO_INSTANCE_LOCK_DIR="$demo/tmp"
 export ORVO_SIM_STATE_DIR="$demo/simulator"
 if [ -x "$build/tools/demoprofile/orvo-demo-profile" ]; then
     "$build/tools/demoprofile/orvo-demo-profile" "$build/lib/libsatsim.so"

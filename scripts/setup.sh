@@ -13,6 +13,7 @@ packages=(
     qml-module-qtquick-dialogs qml-module-qtqml-models2
     qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qttest
     libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev llvm-14
     xvfb xauth x11-utils imagemagick fonts-open-sans
     nodejs npm
     lintian appstream desktop-file-utils sqlite3 file

@@ -1,7 +1,10 @@
-// Sustained capture of program messages into MessageTable, from the debug line to the committed
-// row, beside the ceiling: a plain SQLite loop inserting the same rows in one transaction.
+// A burst of program messages, from the first debug line until MessageTable holds what it keeps,
+// beside the ceiling: a plain SQLite loop inserting the same rows in one transaction. A burst
+// longer than the table's ring is not all written: the oldest, which the ring would delete, are
+// counted and let go, so the capture can outrun the ceiling.
 #include "dbmanager.h"
 #include "log.h"
+#include "peakmemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,22 +27,6 @@ QTemporaryDir* g_dir = nullptr;
 double g_captureRate = 0;
 double g_ceilingRate = 0;
 
-long residentKb()
-{
-    // procfs files report no size, so read them as a stream.
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    long kb = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1)
-            break;
-    }
-    std::fclose(status);
-    return kb;
-}
-
 const QString kText = QStringLiteral("Consulta ao módulo concluída, sessão %1, retorno 08000");
 const QString kFunction = QStringLiteral("void FiscalModule::executeFunction(int, const QString&)");
 
@@ -48,32 +35,19 @@ void BM_CaptureToCommittedRow(benchmark::State& state)
     Log* log = Log::instance();
     double peakBacklogMb = 0;
     for (auto _ : state) {
-        std::atomic<bool> sampling{true};
-        std::atomic<long> peakKb{0};
-        const long baseKb = residentKb();
-        std::unique_ptr<QThread> sampler(QThread::create([&] {
-            while (sampling) {
-                const long kb = residentKb();
-                if (kb > peakKb)
-                    peakKb = kb;
-                QThread::usleep(500);
-            }
-        }));
-        sampler->start();
-
+        Bench::PeakMemory memory;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kBurst; ++i)
             qDebug().noquote() << kText.arg(i);
         log->flush(); // returns once every row above is committed
         const auto end = std::chrono::steady_clock::now();
 
-        sampling = false;
-        sampler->wait();
+        const double backlogMb = memory.stop();
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         state.counters["msgs_per_s"] = kBurst / seconds;
         // Freed backlog memory is reused by later rounds, so the first round shows the most.
-        peakBacklogMb = std::max(peakBacklogMb, double(peakKb - baseKb) / 1024.0);
+        peakBacklogMb = std::max(peakBacklogMb, backlogMb);
         state.counters["backlog_peak_MB"] = peakBacklogMb;
         g_captureRate = kBurst / seconds;
     }
@@ -131,12 +105,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
+    Log* log = Log::start();
     log->flush();
 
     benchmark::Initialize(&argc, argv);

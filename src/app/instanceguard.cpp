@@ -1,31 +1,82 @@
 #include "instanceguard.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 
-InstanceGuard::InstanceGuard(const QString& key) : m_segment(key) {}
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+InstanceGuard::InstanceGuard(const QString& key)
+    : m_key(key)
+#ifndef Q_OS_UNIX
+      ,
+      m_segment(key)
+#endif
+{
+}
 
 InstanceGuard::~InstanceGuard()
 {
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock; the file stays for the next holder
+#else
     if (m_segment.isAttached())
         m_segment.detach();
+#endif
+}
+
+QString InstanceGuard::lockDirectory()
+{
+    const QString chosen = QFile::decodeName(qgetenv("ORVO_INSTANCE_LOCK_DIR"));
+    if (!chosen.isEmpty())
+        return chosen;
+#ifdef Q_OS_UNIX
+    // Not QDir::tempPath(): that follows TMPDIR, which differs between sessions of one machine.
+    return QStringLiteral("/tmp");
+#else
+    return QDir::tempPath();
+#endif
 }
 
 bool InstanceGuard::claim()
 {
-    // On Unix a segment outlives a process killed without cleanup. Attaching and detaching
-    // removes it when nobody else is attached; a live holder keeps it. The second round covers a
-    // stale segment whose key file had gone: the failed create brings the key file back.
-    for (int round = 0; round < 2; ++round) {
-        {
-            QSharedMemory probe(m_segment.key());
-            if (probe.attach())
-                probe.detach();
-        }
-        if (m_segment.create(512, QSharedMemory::ReadWrite))
-            return true;
-        if (m_segment.error() != QSharedMemory::AlreadyExists)
-            break;
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0)
+        return true;
+    const QByteArray path =
+        QFile::encodeName(lockDirectory() + QStringLiteral("/orvo-") + m_key + QStringLiteral(".lock"));
+    // Another user's holder may own the file: reading is enough to take a lock on it.
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::fchmod(fd, 0644); // whatever the umask, every user must be able to open it
+    else
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Without a lock file there is no way to know; refusing would lock the technician out.
+        qWarning() << Q_FUNC_INFO << "lock file cannot be opened:" << path << std::strerror(errno);
+        return true;
     }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        qDebug() << Q_FUNC_INFO << "held by another instance:" << path;
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+#else
+    if (m_segment.isAttached())
+        return true;
+    if (m_segment.create(512, QSharedMemory::ReadWrite))
+        return true;
     qDebug() << Q_FUNC_INFO << "segment busy:" << m_segment.errorString();
     return false;
+#endif
 }

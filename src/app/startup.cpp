@@ -84,16 +84,8 @@ int runApplication(int argc, char** argv)
     auto* quitWatcher = new QuitSignalWatcher(app.get());
     QObject::connect(quitWatcher, &QuitSignalWatcher::quitRequested, app.get(), &QCoreApplication::quit);
 
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
-
-    ModulesTable* modules = ModulesTable::instance();
-    modules->createDatabase(QStringLiteral("zev_db.db"));
-    modules->startThread();
+    Log::start(QStringLiteral("zev_db.db"));
+    ModulesTable::start(QStringLiteral("zev_db.db"));
     DatabaseShutdown databaseShutdown;
 
     auto guard = std::make_unique<InstanceGuard>(QString::fromLatin1(kInstanceKey));
@@ -121,6 +113,8 @@ int runApplication(int argc, char** argv)
     context->setContextProperty(QStringLiteral("g_settings"), settings);
     context->setContextProperty(QStringLiteral("g_network"), network);
     context->setContextProperty(QStringLiteral("g_fileio"), fileIO);
+    // The main window tells the technician, once, when the database cannot be written.
+    context->setContextProperty(QStringLiteral("g_log"), Log::instance());
 
     registerQmlTypes();
 

@@ -24,10 +24,11 @@ class QTimer;
 // The host ends when the program ends, when the driver path changes and it has nothing in flight,
 // and after some idle minutes. The setting DRIVER/IN_PROCESS of the program's settings, or the
 // variable ORVO_DRIVER_IN_PROCESS=1, keeps the library inside the program instead (for diagnosis).
+//
+// No Q_OBJECT: it declares no signals or slots, and without a meta-object the small host program
+// that shares these sources links Qt Core alone.
 class DriverHostClient : public QObject
 {
-    Q_OBJECT
-
 public:
     struct Answer
     {

@@ -24,6 +24,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -62,10 +63,68 @@ QString callDriver(const std::function<char*(DriverSat&)>& call)
     return DriverSat::answer(call(driver));
 }
 
+// A status answer becomes display rows; only the part that can be shown is decoded at all, so a
+// driver answering with a million fields costs little. No answer stays empty: that is a time-out.
+QString callStatus(const std::function<char*(DriverSat&)>& call, bool logAnswer)
+{
+    DriverSat driver;
+    driver.setDllName(FiscalModule::dllPath());
+    qint64 fieldsLeftOut = 0;
+    const QByteArray head = statusAnswerHead(call(driver), &fieldsLeftOut);
+    const QString answer = DriverSat::answer(head.constData());
+    if (answer.isEmpty())
+        return QString();
+    if (logAnswer)
+        qDebug().noquote() << "QString FiscalModule::toConsultStatusOpMFE" << NetworkConfig::maskSecrets(answer)
+                           << (fieldsLeftOut > 0 ? QStringLiteral("(+%1 campos)").arg(fieldsLeftOut) : QString());
+    return statusToJson(answer, fieldsLeftOut);
+}
+
+// Field `index` of an answer, found without splitting it whole: an answer may have millions of fields.
+QString answerField(const QString& answer, int index)
+{
+    int from = 0;
+    for (int i = 0; i < index; ++i) {
+        from = answer.indexOf(QLatin1Char('|'), from);
+        if (from < 0)
+            return QString();
+        ++from;
+    }
+    const int end = answer.indexOf(QLatin1Char('|'), from);
+    return answer.mid(from, end < 0 ? -1 : end - from);
+}
+
+bool isStatus(int funcCode)
+{
+    return funcCode == FiscalCode::CONSULTA_STATUS_OP || funcCode == FiscalCode::CONSULTA_STATUS_OP_MFE;
+}
+
 void toUnsupported(QString payload, QString& result)
 {
     const Fields fields(payload);
     result = QStringLiteral("%1|EEEEE|Função não suportada pelo Ativador Orvo||").arg(fields.text(0));
+}
+
+// Driver calls handed to the pool and not answered yet.
+std::atomic<int> g_driverCalls{0};
+
+void toDriverBusy(QString payload, QString& result)
+{
+    const Fields fields(payload);
+    result = QStringLiteral("%1|EEEEE|O driver do módulo tem %2 chamadas sem resposta||")
+                 .arg(fields.text(0))
+                 .arg(g_driverCalls.load());
+}
+
+// Answers that need no driver: they must come at once even when every driver thread hangs.
+QThreadPool* answerPool()
+{
+    static QThreadPool* const instance = [] {
+        auto* p = new QThreadPool; // never deleted, like the driver pool
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return instance;
 }
 } // namespace
 
@@ -215,7 +274,20 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
     qDebug().noquote() << Q_FUNC_INFO << "thread" << threadId();
     const int code = funcCode;
     const QString functionName = functionCode(code);
-    const Handler handler = m_handlers.value(code, &toUnsupported);
+    Handler handler = m_handlers.value(code, &toUnsupported);
+    // Once every driver thread is held by a call without an answer, a new call would wait silently
+    // for ever: it is answered at once instead.
+    QThreadPool* runner = answerPool();
+    bool driverCall = false;
+    if (handler != &toUnsupported) {
+        if (g_driverCalls.load() >= pool()->maxThreadCount()) {
+            handler = &toDriverBusy;
+        } else {
+            driverCall = true;
+            ++g_driverCalls;
+            runner = pool();
+        }
+    }
 
     // The relay belongs to no thread: the worker emits on it and deletes it when the request ends.
     auto* relay = new FiscalRequestRelay;
@@ -232,23 +304,33 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
     auto* watcher = new QFutureWatcher<FiscalResult>(this);
     connect(watcher, &QFutureWatcher<FiscalResult>::finished, this, &FiscalModule::onResultModule,
             Qt::QueuedConnection);
-    watcher->setFuture(QtConcurrent::run(pool(), [code, data, functionName, serial, handler, relay, request]() {
-        const std::unique_ptr<FiscalRequestRelay> owned(relay);
-        FiscalResult result;
-        result.code = functionName;
-        result.request = request;
-        // Nothing thrown on a worker may reach the GUI thread, where it would end the program.
-        try {
-            result.payload = executeFunction(code, data, functionName, serial, handler, relay);
-        } catch (const std::exception& e) {
-            qCritical().noquote() << Q_FUNC_INFO << functionName << "failed:" << e.what();
-            result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
-        } catch (...) {
-            qCritical().noquote() << Q_FUNC_INFO << functionName << "failed";
-            result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
-        }
-        return result;
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(runner, [code, data, functionName, serial, handler, relay, request, driverCall]() {
+            const std::unique_ptr<FiscalRequestRelay> owned(relay);
+            struct CallCount
+            {
+                bool counted;
+                ~CallCount()
+                {
+                    if (counted)
+                        --g_driverCalls;
+                }
+            } callCount{driverCall};
+            FiscalResult result;
+            result.code = functionName;
+            result.request = request;
+            // Nothing thrown on a worker may reach the GUI thread, where it would end the program.
+            try {
+                result.payload = executeFunction(code, data, functionName, serial, handler, relay);
+            } catch (const std::exception& e) {
+                qCritical().noquote() << Q_FUNC_INFO << functionName << "failed:" << e.what();
+                result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
+            } catch (...) {
+                qCritical().noquote() << Q_FUNC_INFO << functionName << "failed";
+                result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
+            }
+            return result;
+        }));
 }
 
 void FiscalModule::onLogRecords(const QList<QJsonObject>& records, int first, double step)
@@ -287,7 +369,8 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
     const QString masked = maskedPayload(funcCode, payload);
 
     qDebug().noquote() << Q_FUNC_INFO << "thread" << threadId() << functionName << masked;
-    Log::instance()->addTransaction(0, kExecuteFunction, functionName, session, masked, masked.size());
+    // In the file before the driver runs: a call that takes the program down still says what it was.
+    Log::instance()->commitTransaction(0, kExecuteFunction, functionName, session, masked, masked.size());
 
     QString answer;
     emit relay->requestTx();
@@ -298,14 +381,16 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
     if (answer.isEmpty()) {
         Log::instance()->addTransaction(0, kExecuteFunction, functionName, QStringLiteral("TIMEOUT"), answer, 0);
         answer = session + QStringLiteral("|EEEEE|TIMEOUT");
+        // Status pages read rows: the time-out comes as rows too, never as one empty row.
+        if (isStatus(funcCode))
+            answer = statusToJson(answer);
         emit relay->timeout();
         return answer;
     }
 
     if (funcCode == FiscalCode::TROCA_COD_ATIVACAO) {
-        const QStringList fields = answer.split(QLatin1Char('|'));
         bool ok = false;
-        if (fields.value(1).toUInt(&ok) == 18000 && ok)
+        if (answerField(answer, 1).toUInt(&ok) == 18000 && ok)
             emit relay->activationCodeChanged(payload.split(QLatin1Char('|')).value(3));
         return answer;
     }
@@ -315,10 +400,9 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
         return answer;
     }
 
-    const bool status = funcCode == FiscalCode::CONSULTA_STATUS_OP || funcCode == FiscalCode::CONSULTA_STATUS_OP_MFE;
-    const QString recorded = status ? maskedStatusRows(answer) : answer;
-    Log::instance()->addTransaction(0, kExecuteFunction, functionName, answer.split(QLatin1Char('|')).value(0),
-                                    recorded, recorded.size());
+    const QString recorded = isStatus(funcCode) ? maskedStatusRows(answer) : answer;
+    Log::instance()->addTransaction(0, kExecuteFunction, functionName, answerField(answer, 0), recorded,
+                                    recorded.size());
     return answer;
 }
 
@@ -462,18 +546,15 @@ void FiscalModule::toTestEndToEnd(QString payload, QString& result)
 void FiscalModule::toConsultStatusOp(QString payload, QString& result)
 {
     const Fields f(payload);
-    const QString answer =
-        callDriver([&f](DriverSat& d) { return d.funcConsultarStatusOperacional(f.number(0), f.utf8(1).constData()); });
-    result = statusToJson(answer);
+    result = callStatus(
+        [&f](DriverSat& d) { return d.funcConsultarStatusOperacional(f.number(0), f.utf8(1).constData()); }, false);
 }
 
 void FiscalModule::toConsultStatusOpMFE(QString payload, QString& result)
 {
     const Fields f(payload);
-    const QString answer = callDriver(
-        [&f](DriverSat& d) { return d.funcConsultarStatusOperacionalMFE(f.number(0), f.utf8(1).constData()); });
-    qDebug().noquote() << Q_FUNC_INFO << NetworkConfig::maskSecrets(answer);
-    result = statusToJson(answer);
+    result = callStatus(
+        [&f](DriverSat& d) { return d.funcConsultarStatusOperacionalMFE(f.number(0), f.utf8(1).constData()); }, true);
 }
 
 void FiscalModule::toExtractLog(QString payload, QString& result)

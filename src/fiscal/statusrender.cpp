@@ -7,9 +7,30 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 const QString kTokenSeparator = QStringLiteral("$$");
 const QString kPartSeparator = QStringLiteral("$|");
+
+// A hostile or broken driver may answer with millions of fields or one enormous field. What is shown
+// stays small enough for the page to take at once: the known fields, a few more, and a count of the
+// rest; long values cut with the number of characters left out.
+const int kKnownFields = 58;
+const int kExtraFields = 42;
+const int kMaxRows = 1000;
+const int kMaxXmlRows = 200;
+const int kMaxXmlChars = 64 * 1024;
+const int kMaxValueChars = 500;
+// The part of a raw answer that is decoded at all.
+const int kMaxHeadBytes = 2 * 1024 * 1024;
+
+QString shownValue(const QString& value)
+{
+    if (value.size() <= kMaxValueChars)
+        return value;
+    return value.left(kMaxValueChars) + QStringLiteral("… (+%1 caracteres)").arg(value.size() - kMaxValueChars);
+}
 
 QJsonObject row(const QString& name, const QString& value)
 {
@@ -47,12 +68,43 @@ void appendElementRow(const QString& fieldLabel, const QString& token, QJsonArra
 {
     const QStringList parts = token.split(kPartSeparator);
     if (parts.size() == 3) {
-        rows.append(row(QStringLiteral("  %1 da %2").arg(networkTagLabel(parts.at(0)), fieldLabel), parts.at(1)));
+        rows.append(
+            row(QStringLiteral("  %1 da %2").arg(networkTagLabel(parts.at(0)), fieldLabel), shownValue(parts.at(1))));
     } else {
         QString text = token;
         text.replace(kPartSeparator, QStringLiteral(" "));
-        rows.append(row(QStringLiteral("  %1.?").arg(fieldLabel), text));
+        rows.append(row(QStringLiteral("  %1.?").arg(fieldLabel), shownValue(text)));
     }
+}
+
+// One field's XML gives at most kMaxXmlRows rows; the last one then counts the elements left out.
+template <typename Skip>
+bool xmlRowsFull(const QString& fieldLabel, int appended, const QStringList& tokens, int next, Skip skip,
+                 QJsonArray& rows)
+{
+    if (appended < kMaxXmlRows)
+        return false;
+    int left = 0;
+    for (int i = next; i < tokens.size(); ++i)
+        if (!skip(tokens.at(i)))
+            ++left;
+    rows.append(
+        row(QStringLiteral("  %1 …").arg(fieldLabel), QStringLiteral("mais %1 elementos não exibidos").arg(left)));
+    return true;
+}
+
+bool skippedInConfig(const QString& token)
+{
+    const QString lower = token.toLower();
+    return token.contains(QStringLiteral("?xml")) || lower == QLatin1String("config") ||
+           lower.contains(QStringLiteral("/config"));
+}
+
+bool skippedInWifiList(const QString& token)
+{
+    const QString lower = token.toLower();
+    return token.contains(QStringLiteral("?xml")) || lower == QLatin1String("redes") ||
+           lower.contains(QStringLiteral("/redes")) || token.contains(QStringLiteral("/rede"));
 }
 } // namespace
 
@@ -78,13 +130,25 @@ QString moduleDateTimeText(const QString& value)
     const QDate date(number(0, 4), number(4, 2), number(6, 2));
     if (!date.isValid() || !QTime::isValid(number(8, 2), number(10, 2), number(12, 2)))
         return QString();
-    const QChar text[19] = {QLatin1Char(char('0' + digits[6])),  QLatin1Char(char('0' + digits[7])),  QLatin1Char('/'),
-                            QLatin1Char(char('0' + digits[4])),  QLatin1Char(char('0' + digits[5])),  QLatin1Char('/'),
-                            QLatin1Char(char('0' + digits[0])),  QLatin1Char(char('0' + digits[1])),
-                            QLatin1Char(char('0' + digits[2])),  QLatin1Char(char('0' + digits[3])),  QLatin1Char(' '),
-                            QLatin1Char(char('0' + digits[8])),  QLatin1Char(char('0' + digits[9])),  QLatin1Char(':'),
-                            QLatin1Char(char('0' + digits[10])), QLatin1Char(char('0' + digits[11])), QLatin1Char(':'),
-                            QLatin1Char(char('0' + digits[12])), QLatin1Char(char('0' + digits[13]))};
+    const QChar text[19] = {QLatin1Char(char('0' + digits[6])),
+                            QLatin1Char(char('0' + digits[7])),
+                            QLatin1Char('/'),
+                            QLatin1Char(char('0' + digits[4])),
+                            QLatin1Char(char('0' + digits[5])),
+                            QLatin1Char('/'),
+                            QLatin1Char(char('0' + digits[0])),
+                            QLatin1Char(char('0' + digits[1])),
+                            QLatin1Char(char('0' + digits[2])),
+                            QLatin1Char(char('0' + digits[3])),
+                            QLatin1Char(' '),
+                            QLatin1Char(char('0' + digits[8])),
+                            QLatin1Char(char('0' + digits[9])),
+                            QLatin1Char(':'),
+                            QLatin1Char(char('0' + digits[10])),
+                            QLatin1Char(char('0' + digits[11])),
+                            QLatin1Char(':'),
+                            QLatin1Char(char('0' + digits[12])),
+                            QLatin1Char(char('0' + digits[13]))};
     return QString(text, 19);
 }
 
@@ -286,24 +350,31 @@ QString networkTagLabel(const QString& element)
 
 void networkConfigRows(const QString& fieldLabel, QString xml, QJsonArray& rows)
 {
-    for (const QString& token : xmlTokens(xml)) {
-        const QString lower = token.toLower();
-        if (token.contains(QStringLiteral("?xml")) || lower == QLatin1String("config") ||
-            lower.contains(QStringLiteral("/config")))
+    const QStringList tokens = xmlTokens(xml);
+    int appended = 0;
+    for (int i = 0; i < tokens.size(); ++i) {
+        if (skippedInConfig(tokens.at(i)))
             continue;
-        appendElementRow(fieldLabel, token, rows);
+        if (xmlRowsFull(fieldLabel, appended, tokens, i, skippedInConfig, rows))
+            return;
+        appendElementRow(fieldLabel, tokens.at(i), rows);
+        ++appended;
     }
 }
 
 void wifiListRows(const QString& fieldLabel, QString xml, QJsonArray& rows)
 {
+    const QStringList tokens = xmlTokens(xml);
     int network = 1;
-    for (const QString& token : xmlTokens(xml)) {
-        const QString lower = token.toLower();
-        if (token.contains(QStringLiteral("?xml")) || lower == QLatin1String("redes") ||
-            lower.contains(QStringLiteral("/redes")) || token.contains(QStringLiteral("/rede")))
+    int appended = 0;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString& token = tokens.at(i);
+        if (skippedInWifiList(token))
             continue;
-        if (lower == QLatin1String("rede")) {
+        if (xmlRowsFull(fieldLabel, appended, tokens, i, skippedInWifiList, rows))
+            return;
+        ++appended;
+        if (token.toLower() == QLatin1String("rede")) {
             rows.append(row(QStringLiteral("  REDE WIFI"), QString::number(network++)));
             continue;
         }
@@ -311,19 +382,72 @@ void wifiListRows(const QString& fieldLabel, QString xml, QJsonArray& rows)
     }
 }
 
-QString statusToJson(const QString& answer)
+QString statusToJson(const QString& answer, qint64 fieldsLeftOut)
 {
+    // Walked in place, never split whole: an answer of a million fields costs no more than its text.
     QJsonArray rows;
-    const QStringList fields = answer.split(QLatin1Char('|'));
-    for (int position = 0; position < fields.size(); ++position) {
-        const QString& field = fields.at(position);
-        const bool isXml = field.contains(QStringLiteral("<?xml"));
+    int position = 0;
+    int from = 0;
+    for (;;) {
+        int end = answer.indexOf(QLatin1Char('|'), from);
+        const bool last = end < 0;
+        if (last)
+            end = answer.size();
+        if (position >= kKnownFields + kExtraFields || rows.size() >= kMaxRows) {
+            fieldsLeftOut += 1 + answer.midRef(from).count(QLatin1Char('|'));
+            break;
+        }
+        const QString field = answer.mid(from, end - from);
+        const bool isXml = field.size() <= kMaxXmlChars && field.contains(QStringLiteral("<?xml"));
         if (isXml && field.contains(QStringLiteral("<config>")))
             networkConfigRows(statusFieldLabel(position), field, rows);
         else if (isXml && field.contains(QStringLiteral("<redes>")))
             wifiListRows(statusFieldLabel(position), field, rows);
         else
-            rows.append(row(statusFieldLabel(position), statusFieldValue(field, position)));
+            rows.append(row(statusFieldLabel(position), shownValue(statusFieldValue(field, position))));
+        if (last)
+            break;
+        from = end + 1;
+        ++position;
     }
+    if (fieldsLeftOut > 0)
+        rows.append(row(QStringLiteral("Campos não exibidos"), QString::number(fieldsLeftOut)));
     return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+}
+
+QByteArray statusAnswerHead(const char* answer, qint64* fieldsLeftOut)
+{
+    *fieldsLeftOut = 0;
+    if (!answer)
+        return QByteArray();
+    const char* end = answer + std::strlen(answer);
+    const char* cut = answer;
+    for (int fields = 0; cut < end && fields < kKnownFields + kExtraFields; ++fields) {
+        const char* separator = static_cast<const char*>(std::memchr(cut, '|', size_t(end - cut)));
+        if (!separator) {
+            cut = end;
+            break;
+        }
+        cut = separator + 1;
+    }
+    if (cut - answer > kMaxHeadBytes) {
+        cut = answer + kMaxHeadBytes;
+        // Never in the middle of a UTF-8 sequence.
+        while (cut > answer && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80)
+            --cut;
+    }
+    const char* rest = cut;
+    // The head ends on a separator when it stopped on a field count: that field is not shown.
+    if (cut > answer && cut[-1] == '|' && cut < end) {
+        --cut;
+        rest = cut;
+    }
+    for (const char* p = rest; p < end;) {
+        const char* separator = static_cast<const char*>(std::memchr(p, '|', size_t(end - p)));
+        if (!separator)
+            break;
+        ++*fieldsLeftOut;
+        p = separator + 1;
+    }
+    return QByteArray(answer, int(cut - answer));
 }

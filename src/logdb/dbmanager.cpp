@@ -17,6 +17,8 @@
 #include <QThreadStorage>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace {
 // A group of queued inserts is committed when it reaches this size or age, so a long burst
 // never keeps the write lock from the other connections for long.
@@ -129,17 +131,17 @@ QString DbManager::defaultDirectory()
 #else
     const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
-    QDir central(root);
-    central.mkpath(QStringLiteral("Central Orvo"));
-    central.cd(QStringLiteral("Central Orvo"));
-    qDebug() << "[LogDbManager]" << central.absolutePath();
+    const QString central = QDir(root).absoluteFilePath(QStringLiteral("Central Orvo"));
+    qDebug() << "[LogDbManager]" << central;
 
-    QString dir = central.absoluteFilePath(QStringLiteral("database"));
-    const bool usable = QDir().mkpath(dir) && QFileInfo(dir).isWritable();
+    // Both folders must be ours: a "Central Orvo" that cannot be made must not leave the file in
+    // whatever folder happens to be its parent.
+    QString dir = central + QStringLiteral("/database");
+    const bool usable = QDir().mkpath(dir) && QFileInfo(dir).isDir() && QFileInfo(dir).isWritable();
     if (!usable) {
         const QString fallback =
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/database");
-        qDebug() << "[LogDbManager] folder not writable:" << dir << "using" << fallback;
+        qWarning() << "[LogDbManager] folder cannot be used:" << dir << "using" << fallback;
         QDir().mkpath(fallback);
         dir = fallback;
     }
@@ -228,21 +230,13 @@ void DbManager::moveAsideIfDamaged()
         if (QFile::exists(side))
             QFile::rename(side, aside + QLatin1String(suffix));
     }
-    if (moved)
-        m_damageReport = QStringLiteral("Damaged database %1 (%2) moved aside to %3; a new one is created")
-                             .arg(m_databasePath, reason, aside);
-    else
-        m_damageReport =
-            QStringLiteral("Damaged database %1 (%2) could not be moved aside").arg(m_databasePath, reason);
-    qWarning().noquote() << m_damageReport;
-}
-
-QString DbManager::takeDamageReport()
-{
-    QMutexLocker locker(&m_lock);
     QString report;
-    report.swap(m_damageReport);
-    return report;
+    if (moved)
+        report = QStringLiteral("Damaged database %1 (%2) moved aside to %3; a new one is created")
+                     .arg(m_databasePath, reason, aside);
+    else
+        report = QStringLiteral("Damaged database %1 (%2) could not be moved aside").arg(m_databasePath, reason);
+    qWarning().noquote() << report;
 }
 
 bool DbManager::isOpen()
@@ -470,31 +464,111 @@ void DbManager::createTableModule()
                 1000);
 }
 
-QSharedPointer<QSqlQuery> DbManager::prepareWrite(const QString& sql, const QString& failure)
+QString DbManager::storedText(const QString& text, int maxChars)
 {
+    if (text.size() <= maxChars)
+        return text;
+    return text.left(maxChars) + QStringLiteral(" … [%1 caracteres não gravados]").arg(text.size() - maxChars);
+}
+
+bool DbManager::write(const QString& sql, const QVariantList& values, const QString& failure, bool withQueryText)
+{
+    DbWriteScope scope(this);
     QSqlDatabase db = threadConnection();
     if (!db.isOpen()) {
-        qDebug().noquote() << failure + QStringLiteral("no database connection");
-        return {};
+        reportWriteFailure(failure + QStringLiteral("no database connection"), QSqlError(), true);
+        return false;
     }
     const bool own = QThread::currentThread() == thread();
     if (own)
         openGroup(db);
+    // A nested write (a debug line of a failing insert, stored directly) must not reuse a
+    // statement still in use.
     const bool cacheable = own && m_writeDepth <= 1;
     const QString key = db.connectionName() + QLatin1Char('\n') + sql;
-    if (cacheable) {
-        const auto cached = m_statements.value(key);
-        if (cached)
-            return cached;
+    QSharedPointer<QSqlQuery> query = cacheable ? m_statements.value(key) : QSharedPointer<QSqlQuery>();
+    if (!query) {
+        query = QSharedPointer<QSqlQuery>::create(db);
+        if (!query->prepare(sql)) {
+            reportWriteFailure(failure + query->lastError().text(), query->lastError(), false);
+            return false;
+        }
+        if (cacheable)
+            m_statements.insert(key, query);
     }
-    auto query = QSharedPointer<QSqlQuery>::create(db);
-    if (!query->prepare(sql)) {
-        qDebug().noquote() << failure + query->lastError().text();
-        return {};
+    // No row grows past about a megabyte, whatever a caller hands over: texts share the budget in
+    // order and the one that overruns it is stored cut.
+    int budget = kMaxRowChars;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        if (value.type() == QVariant::String) {
+            const QString text = storedText(value.toString(), qMax(0, budget));
+            budget -= text.size();
+            query->bindValue(i, text);
+        } else {
+            query->bindValue(i, value);
+        }
     }
-    if (cacheable)
-        m_statements.insert(key, query);
-    return query;
+    if (!query->exec()) {
+        QString line = failure + query->lastError().text();
+        if (withQueryText)
+            line += QLatin1Char(' ') + query->lastQuery();
+        reportWriteFailure(line, query->lastError(), false);
+        return false;
+    }
+    if (m_failing.load(std::memory_order_relaxed)) {
+        QMutexLocker locker(&m_lock);
+        m_failing = false;
+        m_lastFailure.clear();
+    }
+    if (own)
+        noteGroupedRow();
+    return true;
+}
+
+void DbManager::reportWriteFailure(const QString& line, const QSqlError& error, bool noConnection)
+{
+    // SQLITE_PERM, SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_AUTH: a file or folder the program may not
+    // write, not a passing trouble.
+    static const QStringList unwritableCodes = {QStringLiteral("3"), QStringLiteral("8"), QStringLiteral("14"),
+                                                QStringLiteral("23")};
+    if (noConnection || unwritableCodes.contains(error.nativeErrorCode()))
+        announceUnwritable(noConnection ? QStringLiteral("não abre") : error.databaseText());
+    {
+        QMutexLocker locker(&m_lock);
+        // The same failure again and again is said once: a log row that cannot be stored must not
+        // feed itself through the log.
+        if (m_failing && line == m_lastFailure)
+            return;
+        m_failing = true;
+        m_lastFailure = line;
+    }
+    qDebug().noquote() << line;
+}
+
+void DbManager::announceUnwritable(const QString& reason)
+{
+    // Once per file: every manager of the process on that file stays quiet after the first.
+    {
+        QMutexLocker locker(&g_checkedLock);
+        static QSet<QString> announced;
+        if (announced.contains(m_databasePath))
+            return;
+        announced.insert(m_databasePath);
+    }
+    const QString notice =
+        QStringLiteral("O banco de dados %1 não pode ser gravado (%2); o programa continua sem guardar registros.")
+            .arg(m_databasePath, reason);
+    std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
+    std::fflush(stderr);
+    qWarning().noquote() << notice;
+    emit notices()->unwritable(notice);
+}
+
+DbNotices* DbManager::notices()
+{
+    static DbNotices* const instance = new DbNotices; // lives as long as the process
+    return instance;
 }
 
 bool DbManager::openGroup(QSqlDatabase& db)
@@ -508,21 +582,6 @@ bool DbManager::openGroup(QSqlDatabase& db)
     m_groupRows = 0;
     m_groupTimer.start();
     QMetaObject::invokeMethod(this, "commitPending", Qt::QueuedConnection);
-    return true;
-}
-
-bool DbManager::execWrite(QSqlQuery& query, const QString& failure, bool withQueryText)
-{
-    const bool own = QThread::currentThread() == thread();
-    if (!query.exec()) {
-        QString line = failure + query.lastError().text();
-        if (withQueryText)
-            line += QLatin1Char(' ') + query.lastQuery();
-        qDebug().noquote() << line;
-        return false;
-    }
-    if (own)
-        noteGroupedRow();
     return true;
 }
 
@@ -576,88 +635,44 @@ bool DbManager::event(QEvent* e)
 
 void DbManager::appendMsgLog(const QString& level, const QString& function, const QString& msg, const int& sent)
 {
-    DbWriteScope scope(this);
-    const QString failure = QStringLiteral("add log failed: ");
-    const auto query =
-        prepareWrite(QStringLiteral("INSERT INTO %1 (lv_log, function, msg, sent) VALUES (:lv, :func, :msg, :sent)")
-                         .arg(getTableByName(MessageTable)),
-                     failure);
-    if (!query)
-        return;
-    query->bindValue(QStringLiteral(":lv"), level);
-    query->bindValue(QStringLiteral(":func"), function);
-    query->bindValue(QStringLiteral(":msg"), msg);
-    query->bindValue(QStringLiteral(":sent"), sent);
-    execWrite(*query, failure);
+    write(QStringLiteral("INSERT INTO %1 (lv_log, function, msg, sent) VALUES (:lv, :func, :msg, :sent)")
+              .arg(getTableByName(MessageTable)),
+          {level, function, msg, sent}, QStringLiteral("add log failed: "));
 }
 
 void DbManager::appendTransLog(const QString& level, const QString& function, const QString& code,
                                const QString& session, const QString& msg, const int& msg_size)
 {
-    DbWriteScope scope(this);
-    const QString failure = QStringLiteral("add log failed: ");
     const QString sql = QStringLiteral("INSERT INTO %1 (src, lv_log, function, code, session, msg, msg_size) "
                                        "VALUES (:src, :lv, :func, :cod, :ses, :msg, :msg_s)")
                             .arg(getTableByName(TransactionTable));
-    const auto query = prepareWrite(sql, failure);
-    if (!query)
-        return;
     QString source;
     {
         QMutexLocker locker(&m_lock);
         source = m_source;
     }
-    query->bindValue(QStringLiteral(":src"), source);
-    query->bindValue(QStringLiteral(":lv"), level);
-    query->bindValue(QStringLiteral(":func"), function);
-    query->bindValue(QStringLiteral(":cod"), code);
-    query->bindValue(QStringLiteral(":ses"), session);
-    query->bindValue(QStringLiteral(":msg"), msg);
-    query->bindValue(QStringLiteral(":msg_s"), msg_size);
     qDebug() << "appendTransLog" << source << sql;
-    execWrite(*query, failure);
+    write(sql, {source, level, function, code, session, msg, msg_size}, QStringLiteral("add log failed: "));
 }
 
 void DbManager::appendFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
                                      const QString& source, const QString& msg, const int& msg_size)
 {
-    DbWriteScope scope(this);
     QElapsedTimer timer;
     timer.start();
     qDebug() << "append" << code << session << threadId();
-    const QString failure = QStringLiteral("add log failed: ");
-    const auto query =
-        prepareWrite(QStringLiteral("INSERT INTO %1 (serialnumber, code, session, source, msg, msg_size, sent, "
-                                    "senttrans) VALUES (:srn, :cod, :ses, :src, :msg, :msg_s, :sent, :senttrans)")
-                         .arg(getTableByName(FiscalFunctionTable)),
-                     failure);
-    if (!query)
-        return;
-    query->bindValue(QStringLiteral(":srn"), serialNumber);
-    query->bindValue(QStringLiteral(":cod"), code);
-    query->bindValue(QStringLiteral(":ses"), session);
-    query->bindValue(QStringLiteral(":src"), source);
-    query->bindValue(QStringLiteral(":msg"), msg);
-    query->bindValue(QStringLiteral(":msg_s"), msg_size);
-    query->bindValue(QStringLiteral(":sent"), 0);
-    query->bindValue(QStringLiteral(":senttrans"), 0);
-    execWrite(*query, failure);
+    write(QStringLiteral("INSERT INTO %1 (serialnumber, code, session, source, msg, msg_size, sent, senttrans) "
+                         "VALUES (:srn, :cod, :ses, :src, :msg, :msg_s, :sent, :senttrans)")
+              .arg(getTableByName(FiscalFunctionTable)),
+          {serialNumber, code, session, source, msg, msg_size, 0, 0}, QStringLiteral("add log failed: "));
     qDebug() << "time elapsed" << timer.elapsed() << "ms";
 }
 
 void DbManager::appendSefazMsg(const QString& code, const QString& msg)
 {
-    DbWriteScope scope(this);
-    const QString failure = QStringLiteral("add message sefaz failed: ");
-    const auto query = prepareWrite(QStringLiteral("INSERT INTO %1 (code, msg, sent) VALUES (:code, :msg, :sent)")
-                                        .arg(getTableByName(SefazMessageTable)),
-                                    failure);
-    if (!query)
-        return;
-    query->bindValue(QStringLiteral(":code"), code);
-    query->bindValue(QStringLiteral(":msg"), msg);
-    query->bindValue(QStringLiteral(":sent"), 0);
-    execWrite(*query, failure);
+    write(QStringLiteral("INSERT INTO %1 (code, msg, sent) VALUES (:code, :msg, :sent)")
+              .arg(getTableByName(SefazMessageTable)),
+          {code, msg, 0}, QStringLiteral("add message sefaz failed: "));
 }
 
 void DbManager::appendModule(const QString& serialNumber, const QString& manufactorer, const QString& activateCode,
@@ -665,33 +680,18 @@ void DbManager::appendModule(const QString& serialNumber, const QString& manufac
                              const QString& uf, const QString& signature, const QString& logdllpath,
                              const QString& dllpath)
 {
-    DbWriteScope scope(this);
     if (!m_lock.tryLock(100))
         return;
     if (serialNumber.isEmpty()) {
         qDebug() << "add log failed: name cannot be empty";
-        m_lock.unlock();
-        return;
-    }
-    const QString failure = QStringLiteral("add log failed: ");
-    const auto query = prepareWrite(
-        QStringLiteral("INSERT OR REPLACE INTO %1 (serialnumber, manufactorer, activatecode, cnpjcompany, "
-                       "cnpjswhouse, typecert, uf, logdllpath, dllpath, signature) VALUES (:snu, :manu, :code, "
-                       ":cnpjc, :cnpjsw, :typc, :uf, :logdllpath, :dllpath, :sig)")
-            .arg(getTableByName(ModuleTable)),
-        failure);
-    if (query) {
-        query->bindValue(QStringLiteral(":snu"), serialNumber);
-        query->bindValue(QStringLiteral(":manu"), manufactorer);
-        query->bindValue(QStringLiteral(":code"), activateCode);
-        query->bindValue(QStringLiteral(":cnpjc"), cnpj);
-        query->bindValue(QStringLiteral(":cnpjsw"), cnpjSWHouse);
-        query->bindValue(QStringLiteral(":typc"), typeCert);
-        query->bindValue(QStringLiteral(":uf"), uf);
-        query->bindValue(QStringLiteral(":logdllpath"), logdllpath);
-        query->bindValue(QStringLiteral(":dllpath"), dllpath);
-        query->bindValue(QStringLiteral(":sig"), signature);
-        execWrite(*query, failure);
+    } else {
+        write(
+            QStringLiteral("INSERT OR REPLACE INTO %1 (serialnumber, manufactorer, activatecode, cnpjcompany, "
+                           "cnpjswhouse, typecert, uf, logdllpath, dllpath, signature) VALUES (:snu, :manu, :code, "
+                           ":cnpjc, :cnpjsw, :typc, :uf, :logdllpath, :dllpath, :sig)")
+                .arg(getTableByName(ModuleTable)),
+            {serialNumber, manufactorer, activateCode, cnpj, cnpjSWHouse, typeCert, uf, logdllpath, dllpath, signature},
+            QStringLiteral("add log failed: "));
         // A saved module is read back at once by the settings page: do not keep it waiting.
         commitPending();
     }
@@ -701,29 +701,16 @@ void DbManager::appendModule(const QString& serialNumber, const QString& manufac
 void DbManager::appendExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
                                  const QString& type, const QString& details)
 {
-    DbWriteScope scope(this);
     QElapsedTimer timer;
     timer.start();
     if (!m_lock.tryLock(100))
         return;
-    if (serialNumber.isEmpty()) {
+    if (serialNumber.isEmpty())
         qDebug() << "add log failed: name cannot be empty";
-        m_lock.unlock();
-        return;
-    }
-    const QString failure = QStringLiteral("add log failed: ");
-    const auto query = prepareWrite(
-        QStringLiteral("INSERT INTO %1 (serialnumber, datetime, process, type, details) VALUES (?,?,?,?,?)")
-            .arg(getTableByName(ExtrairLogsTable)),
-        failure);
-    if (query) {
-        query->bindValue(0, serialNumber);
-        query->bindValue(1, dateTime);
-        query->bindValue(2, process);
-        query->bindValue(3, type);
-        query->bindValue(4, details);
-        execWrite(*query, failure);
-    }
+    else
+        write(QStringLiteral("INSERT INTO %1 (serialnumber, datetime, process, type, details) VALUES (?,?,?,?,?)")
+                  .arg(getTableByName(ExtrairLogsTable)),
+              {serialNumber, dateTime, process, type, details}, QStringLiteral("add log failed: "));
     m_lock.unlock();
     qDebug() << "appendExtrairLog" << threadId() << timer.elapsed();
 }
@@ -731,58 +718,33 @@ void DbManager::appendExtrairLog(const QString& serialNumber, const QString& dat
 void DbManager::updateTableById(DbManager::TABLES_DB tableType, const int& id_first, const int& id_last,
                                 const int& sent)
 {
-    DbWriteScope scope(this);
     const QString failure = QStringLiteral("update log failed: ");
     const QString table = getTableByName(tableType);
     if (table.isEmpty()) {
         qDebug().noquote() << failure + QStringLiteral("unknown table ") + QString::number(tableType);
         return;
     }
-    const auto query = prepareWrite(
-        QStringLiteral("UPDATE %1 SET sent =:sent WHERE id BETWEEN :id_first AND :id_last").arg(table), failure);
-    if (!query)
-        return;
-    query->bindValue(QStringLiteral(":sent"), sent);
-    query->bindValue(QStringLiteral(":id_first"), id_first);
-    query->bindValue(QStringLiteral(":id_last"), id_last);
-    execWrite(*query, failure, true);
+    write(QStringLiteral("UPDATE %1 SET sent =:sent WHERE id BETWEEN :id_first AND :id_last").arg(table),
+          {sent, id_first, id_last}, failure, true);
 }
 
 void DbManager::updateFiscalFunctionById(const int& id_first, const int& id_last, const int& senttrans)
 {
-    DbWriteScope scope(this);
-    const QString failure = QStringLiteral("update FISCAL_FUNCTION_TABLE failed: ");
-    const auto query =
-        prepareWrite(QStringLiteral("UPDATE %1 SET senttrans =:senttrans WHERE id BETWEEN :id_first AND :id_last")
-                         .arg(getTableByName(FiscalFunctionTable)),
-                     failure);
-    if (!query)
-        return;
-    query->bindValue(QStringLiteral(":senttrans"), senttrans);
-    query->bindValue(QStringLiteral(":id_first"), id_first);
-    query->bindValue(QStringLiteral(":id_last"), id_last);
-    execWrite(*query, failure, true);
+    write(QStringLiteral("UPDATE %1 SET senttrans =:senttrans WHERE id BETWEEN :id_first AND :id_last")
+              .arg(getTableByName(FiscalFunctionTable)),
+          {senttrans, id_first, id_last}, QStringLiteral("update FISCAL_FUNCTION_TABLE failed: "), true);
 }
 
 void DbManager::enableSentFiscalFunctionByCFe(const QString& cfe)
 {
-    DbWriteScope scope(this);
-    const QString failure = QStringLiteral("update FISCAL_FUNCTION_TABLE failed: ");
-    const QString table = getTableByName(FiscalFunctionTable);
-    const auto query = prepareWrite(QStringLiteral("update %1 set sent =:sent where not code =:code and "
-                                                   "session=(select session from %1 where msg like :pattern "
-                                                   "ESCAPE '\\')")
-                                        .arg(table),
-                                    failure);
-    if (!query)
-        return;
     // The CF-e text is matched literally, wherever it appears in the message.
     QString literal = cfe;
     literal.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     literal.replace(QLatin1Char('%'), QLatin1String("\\%"));
     literal.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    query->bindValue(QStringLiteral(":sent"), 1);
-    query->bindValue(QStringLiteral(":code"), QStringLiteral("ExtrairLogs"));
-    query->bindValue(QStringLiteral(":pattern"), QLatin1Char('%') + literal + QLatin1Char('%'));
-    execWrite(*query, failure, true);
+    write(QStringLiteral("update %1 set sent =:sent where not code =:code and session=(select session from %1 where "
+                         "msg like :pattern ESCAPE '\\')")
+              .arg(getTableByName(FiscalFunctionTable)),
+          {1, QStringLiteral("ExtrairLogs"), QLatin1Char('%') + literal + QLatin1Char('%')},
+          QStringLiteral("update FISCAL_FUNCTION_TABLE failed: "), true);
 }

@@ -13,7 +13,19 @@
 #include <QString>
 #include <QVariantList>
 
+#include <atomic>
+
+class QSqlError;
 class QThread;
+
+// Notices of every database manager of the process, for whoever must tell the technician.
+class DbNotices : public QObject
+{
+    Q_OBJECT
+signals:
+    // The database file cannot be written; said once per process.
+    void unwritable(const QString& notice);
+};
 
 // Owns one SQLite file: the schema of the ring tables, the queued inserts and updates, and the
 // reads. Every thread gets its own connection; the manager's own thread groups the inserts that
@@ -48,13 +60,16 @@ public:
     static void stopWorker(DbManager* manager, QThread* worker);
     // Registers TABLES_DB for queued connections under both of its names.
     static void registerMetaTypes();
+    static DbNotices* notices();
+
+    // No stored row grows past about a megabyte: the texts of one row share this many characters.
+    static const int kMaxRowChars = 300000;
+    // `text` as it is stored when it may hold at most `maxChars` characters: cut, with the number
+    // of characters left out.
+    static QString storedText(const QString& text, int maxChars);
 
     QString databasePath() const { return m_databasePath; }
     QString databaseDirectory() const { return m_databaseDir; }
-
-    // The notice that a damaged file was moved aside at construction, once; empty otherwise.
-    // An owner whose log is not wired yet at construction repeats it when it is.
-    QString takeDamageReport();
 
     bool isOpen();
     void setSource(const QString& source);
@@ -107,10 +122,12 @@ private:
     void init(const QString& directory, const QString& fileName);
     void moveAsideIfDamaged();
     void createTable(TABLES_DB table, const QString& columns, int ringSize);
-    // Prepares (or reuses) a statement on the calling thread's connection; null on failure.
-    QSharedPointer<QSqlQuery> prepareWrite(const QString& sql, const QString& failure);
-    // Executes a prepared write, grouping it when it runs on the manager's own thread.
-    bool execWrite(QSqlQuery& query, const QString& failure, bool withQueryText = false);
+    // Every insert and update: prepares (or reuses) `sql` on the calling thread's connection, binds
+    // `values` in placeholder order and runs it, grouped when it runs on the manager's own thread.
+    // A failure is said with `failure` before the driver's text (and the statement, when asked).
+    bool write(const QString& sql, const QVariantList& values, const QString& failure, bool withQueryText = false);
+    void reportWriteFailure(const QString& line, const QSqlError& error, bool noConnection);
+    void announceUnwritable(const QString& reason);
     bool openGroup(QSqlDatabase& db);
     void noteGroupedRow();
     QSqlDatabase threadConnection();
@@ -123,7 +140,8 @@ private:
     QString m_connectionName;
     QRecursiveMutex m_lock;
     QString m_source;
-    QString m_damageReport;
+    std::atomic<bool> m_failing{false};
+    QString m_lastFailure;
 
     // Statement cache and group state; only touched on the manager's own thread.
     QHash<QString, QSharedPointer<QSqlQuery>> m_statements;

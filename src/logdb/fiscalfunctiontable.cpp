@@ -1,8 +1,5 @@
 #include "fiscalfunctiontable.h"
 
-#include "eventloopthread.h"
-
-#include <QDebug>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -16,40 +13,25 @@ FiscalFunctionTable* FiscalFunctionTable::instance()
     return table;
 }
 
-FiscalFunctionTable::FiscalFunctionTable() : QObject(nullptr) {}
+FiscalFunctionTable::FiscalFunctionTable()
+    : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::HighestPriority)
+{
+}
 
 void FiscalFunctionTable::createDatabase(const QString& fileName)
 {
-    if (m_manager) {
-        qDebug() << "FiscalFunctionTable: database already created";
+    if (!createManager(fileName))
         return;
-    }
-    m_manager = new DbManager(fileName);
-    DbManager::registerMetaTypes();
-    m_manager->createTableFiscalFunction();
-    connect(this, &FiscalFunctionTable::fiscalFunction, m_manager, &DbManager::appendFiscalFunction);
-    connect(this, &FiscalFunctionTable::updateTransOrvo, m_manager, &DbManager::updateTableById);
-    connect(this, &FiscalFunctionTable::updateTransOrvoAll, m_manager, &DbManager::updateFiscalFunctionById);
-    connect(this, &FiscalFunctionTable::stopSendingCFeSignal, m_manager, &DbManager::enableSentFiscalFunctionByCFe);
+    manager()->createTableFiscalFunction();
+    connect(this, &FiscalFunctionTable::fiscalFunction, manager(), &DbManager::appendFiscalFunction);
+    connect(this, &FiscalFunctionTable::updateTransOrvo, manager(), &DbManager::updateTableById);
+    connect(this, &FiscalFunctionTable::updateTransOrvoAll, manager(), &DbManager::updateFiscalFunctionById);
+    connect(this, &FiscalFunctionTable::stopSendingCFeSignal, manager(), &DbManager::enableSentFiscalFunctionByCFe);
 }
 
 void FiscalFunctionTable::startThread()
 {
-    if (!m_manager || m_thread)
-        return;
-    m_thread = new EventLoopThread(QFileInfo(QStringLiteral(__FILE__)).fileName());
-    m_manager->moveToThread(m_thread);
-    m_thread->start(QThread::HighestPriority);
-}
-
-void FiscalFunctionTable::flush()
-{
-    DbManager::flushQueued(m_manager);
-}
-
-void FiscalFunctionTable::shutdown()
-{
-    DbManager::stopWorker(m_manager, m_thread);
+    startWorker();
 }
 
 void FiscalFunctionTable::addFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
@@ -75,7 +57,7 @@ void FiscalFunctionTable::stopSendingCFe(const QString& cfe)
 
 QJsonArray FiscalFunctionTable::getResultTable(const QString& sql)
 {
-    if (!m_manager)
+    if (!manager())
         return QJsonArray();
-    return m_manager->getResultTable(sql);
+    return manager()->getResultTable(sql);
 }

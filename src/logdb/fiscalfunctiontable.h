@@ -2,16 +2,14 @@
 #define FISCALFUNCTIONTABLE_H
 
 #include "dbmanager.h"
+#include "dbowner.h"
 
 #include <QJsonArray>
-#include <QObject>
 #include <QString>
-
-class EventLoopThread;
 
 // Record of fiscal functions kept for forwarding elsewhere (FiscalFunctionTable), written on a
 // worker thread of highest priority. Not set up by the program's start-up.
-class FiscalFunctionTable : public QObject
+class FiscalFunctionTable : public DbOwner
 {
     Q_OBJECT
 public:
@@ -19,8 +17,6 @@ public:
 
     void createDatabase(const QString& fileName);
     void startThread();
-    void flush();
-    void shutdown();
 
     void addFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
                            const QString& source, const QString& msg, int msg_size);
@@ -38,9 +34,6 @@ signals:
 
 private:
     FiscalFunctionTable();
-
-    EventLoopThread* m_thread = nullptr;
-    DbManager* m_manager = nullptr;
 };
 
 #endif // FISCALFUNCTIONTABLE_H

@@ -1,7 +1,5 @@
 #include "log.h"
 
-#include "eventloopthread.h"
-
 #include <QDebug>
 #include <QFileInfo>
 #include <QThread>
@@ -18,6 +16,29 @@ void writeToStderr(const QString& text)
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
 }
+
+QString functionName(const QString& function)
+{
+    const int paren = function.indexOf(QLatin1Char('('));
+    return paren < 0 ? function : function.left(paren);
+}
+
+QString bounded(const QString& text)
+{
+    return DbManager::storedText(text, Log::kMaxTextChars);
+}
+
+int queueBound(DbManager::TABLES_DB table)
+{
+    switch (table) {
+    case DbManager::MessageTable:
+        return Log::kMaxQueuedMessages;
+    case DbManager::TransactionTable:
+        return Log::kMaxQueuedTransactions;
+    default:
+        return Log::kMaxQueuedExtracted;
+    }
+}
 } // namespace
 
 Log* Log::instance()
@@ -32,7 +53,18 @@ Log* Log::instance()
     return log;
 }
 
-Log::Log() : QObject(nullptr)
+Log* Log::start(const QString& fileName)
+{
+    Log* log = instance();
+    log->createDatabase(fileName);
+    log->createTableMsgLog();
+    log->createTableTransaction();
+    log->createTableExtrairLogs();
+    log->startThread();
+    return log;
+}
+
+Log::Log() : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::LowPriority)
 {
     // Published before the handler goes in, so the announcement below finds this instance
     // instead of creating a second one.
@@ -48,8 +80,8 @@ Log::Log() : QObject(nullptr)
 
 void Log::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    // A message raised while this thread is already storing one (a failing insert reporting
-    // itself) goes to stderr, so it cannot feed itself.
+    // A message raised while this thread is already storing one (a listener of `message`
+    // reporting itself) goes to stderr, so it cannot feed itself.
     static thread_local bool s_inHandler = false;
     Log* log = s_instance.load(std::memory_order_acquire);
     if (s_inHandler || !log) {
@@ -75,7 +107,7 @@ void Log::messageHandler(QtMsgType type, const QMessageLogContext& context, cons
         level = 0;
         break;
     }
-    const QString stored = QStringLiteral("(line %1): %2").arg(QString::number(context.line), text);
+    const QString stored = QStringLiteral("(line %1): %2").arg(QString::number(context.line), bounded(text));
     log->addMessage(level, QString::fromUtf8(context.function), stored, 0);
     s_inHandler = false;
     // The process ends right after a fatal message, before the worker could store it.
@@ -83,71 +115,143 @@ void Log::messageHandler(QtMsgType type, const QMessageLogContext& context, cons
         writeToStderr(text);
 }
 
+qint64 Log::Record::bytes() const
+{
+    qint64 size = sizeof(Record);
+    for (const QString& text : texts)
+        size += text.size() * qint64(sizeof(QChar));
+    return size;
+}
+
 void Log::createDatabase(const QString& fileName)
 {
-    if (m_manager) {
-        qDebug() << "Log: database already created";
-        return;
+    {
+        // What the manager says while it and its tables are being made is kept for the tables.
+        QMutexLocker locker(&m_lock);
+        m_accepting = true;
     }
-    m_manager = new DbManager(fileName); // owned by this instance for the life of the process
-    DbManager::registerMetaTypes();
-    connect(this, &Log::transaction, m_manager, &DbManager::appendTransLog);
-    connect(this, &Log::extrairLog, m_manager, &DbManager::appendExtrairLog);
-    connect(this, &Log::message, m_manager, &DbManager::appendMsgLog);
-    connect(this, &Log::updateOrvoLogs, m_manager, &DbManager::updateTableById);
-    QMutexLocker locker(&m_lock);
-    m_holding = true;
+    if (!createManager(fileName))
+        return;
+    connect(this, &Log::updateOrvoLogs, manager(), &DbManager::updateTableById);
+    connect(DbManager::notices(), &DbNotices::unwritable, this, &Log::databaseUnwritable);
 }
 
 void Log::createTableMsgLog()
 {
-    if (m_manager)
-        m_manager->createTableMsgLog();
+    if (manager())
+        manager()->createTableMsgLog();
 }
 
 void Log::createTableTransaction()
 {
-    if (m_manager)
-        m_manager->createTableTransaction();
+    if (manager())
+        manager()->createTableTransaction();
 }
 
 void Log::createTableExtrairLogs()
 {
-    if (m_manager)
-        m_manager->createTableExtrairLogs();
+    if (manager())
+        manager()->createTableExtrairLogs();
 }
 
 void Log::startThread()
 {
-    if (!m_manager || m_thread)
+    if (!startWorker())
         return;
-    m_thread = new EventLoopThread(QFileInfo(QStringLiteral(__FILE__)).fileName());
-    m_manager->moveToThread(m_thread);
-    m_thread->start(QThread::LowPriority);
     {
         QMutexLocker locker(&m_lock);
-        m_holding = false;
-        for (const HeldMessage& held : qAsConst(m_held))
-            emit message(held.level, held.function, held.msg, held.sent);
-        m_held.clear();
-        m_held.squeeze();
+        m_running = true;
+        if (!m_drainPosted) {
+            m_drainPosted = true;
+            QMetaObject::invokeMethod(
+                manager(), [this] { drain(); }, Qt::QueuedConnection);
+        }
     }
-    // Reported again now that MessageTable exists and the rows reach it.
-    const QString damage = m_manager->takeDamageReport();
-    if (!damage.isEmpty())
-        qWarning().noquote() << damage;
+}
+
+bool Log::isWriterThread() const
+{
+    return worker() && QThread::currentThread() == worker();
+}
+
+void Log::waitForRoom()
+{
+    while (m_queuedBytes >= kMaxQueueBytes && m_running && !isWriterThread())
+        m_room.wait(&m_lock);
+}
+
+void Log::enqueue(Record&& record)
+{
+    const DbManager::TABLES_DB table = record.table;
+    std::deque<Record>& queue = m_queues[table];
+    if (int(queue.size()) >= queueBound(table)) {
+        // The ring would delete the oldest before anyone could read it.
+        m_queuedBytes -= queue.front().bytes();
+        queue.pop_front();
+        ++m_skipped[table];
+    }
+    m_queuedBytes += record.bytes();
+    queue.push_back(std::move(record));
+    if (m_running && !m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(
+            manager(), [this] { drain(); }, Qt::QueuedConnection);
+    }
+}
+
+void Log::drain()
+{
+    std::deque<Record> batch[DbManager::TABLES_COUNT];
+    qint64 skipped[DbManager::TABLES_COUNT] = {};
+    {
+        QMutexLocker locker(&m_lock);
+        for (int table = 0; table < DbManager::TABLES_COUNT; ++table) {
+            batch[table].swap(m_queues[table]);
+            skipped[table] = m_skipped[table];
+            m_skipped[table] = 0;
+        }
+        m_drainPosted = false;
+    }
+    DbManager* db = manager();
+    qint64 written = 0;
+    for (const Record& r : batch[DbManager::MessageTable]) {
+        db->appendMsgLog(r.texts[0], r.texts[1], r.texts[2], r.number);
+        written += r.bytes();
+    }
+    for (const Record& r : batch[DbManager::TransactionTable]) {
+        db->appendTransLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4], r.number);
+        written += r.bytes();
+    }
+    for (const Record& r : batch[DbManager::ExtrairLogsTable]) {
+        db->appendExtrairLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4]);
+        written += r.bytes();
+    }
+    // Written last: the newest row of the ring stays longest.
+    if (skipped[DbManager::MessageTable] + skipped[DbManager::TransactionTable] + skipped[DbManager::ExtrairLogsTable] >
+        0)
+        db->appendMsgLog(m_levels.value(2), QString::fromUtf8(Q_FUNC_INFO),
+                         QStringLiteral("(line %1): Registros mais antigos não gravados numa enxurrada de registros "
+                                        "(as tabelas os apagariam): %2 mensagens, %3 transações, %4 linhas do log do "
+                                        "módulo")
+                             .arg(__LINE__)
+                             .arg(skipped[DbManager::MessageTable])
+                             .arg(skipped[DbManager::TransactionTable])
+                             .arg(skipped[DbManager::ExtrairLogsTable]),
+                         0);
+    QMutexLocker locker(&m_lock);
+    m_queuedBytes -= written;
+    m_room.wakeAll();
 }
 
 void Log::addMessage(int level, const QString& function, const QString& msg, int sent)
 {
     QMutexLocker locker(&m_lock);
-    if (m_holding) {
-        // Start-up says little before the thread runs; the bound only guards a runaway.
-        if (m_held.size() < 10000)
-            m_held.append(HeldMessage{m_levels.value(level), function, msg, sent});
+    const QString name = m_levels.value(level);
+    emit message(name, function, msg, sent);
+    if (!m_accepting || m_stopped)
         return;
-    }
-    emit message(m_levels.value(level), function, msg, sent);
+    waitForRoom();
+    enqueue(Record{DbManager::MessageTable, {name, bounded(function), bounded(msg)}, sent});
 }
 
 void Log::addTransaction(int level, const QString& function, const QString& code, const QString& session,
@@ -155,10 +259,32 @@ void Log::addTransaction(int level, const QString& function, const QString& code
 {
     if (!m_lock.tryLock(20))
         return;
-    const int paren = function.indexOf(QLatin1Char('('));
-    const QString name = paren < 0 ? function : function.left(paren);
+    const QString name = functionName(function);
     emit transaction(m_levels.value(level), name, code, session, msg, msg_size);
+    if (m_accepting && !m_stopped) {
+        waitForRoom();
+        enqueue(Record{DbManager::TransactionTable,
+                       {m_levels.value(level), bounded(name), bounded(code), bounded(session), bounded(msg)},
+                       msg_size});
+    }
     m_lock.unlock();
+}
+
+void Log::commitTransaction(int level, const QString& function, const QString& code, const QString& session,
+                            const QString& msg, int msg_size)
+{
+    bool direct = false;
+    {
+        QMutexLocker locker(&m_lock);
+        direct = m_running && !m_stopped && !isWriterThread();
+    }
+    if (!direct) {
+        addTransaction(level, function, code, session, msg, msg_size);
+        return;
+    }
+    const QString name = functionName(function);
+    emit transaction(m_levels.value(level), name, code, session, msg, msg_size);
+    manager()->appendTransLog(m_levels.value(level), name, code, session, bounded(msg), msg_size);
 }
 
 void Log::addExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
@@ -167,6 +293,12 @@ void Log::addExtrairLog(const QString& serialNumber, const QString& dateTime, co
     if (!m_lock.tryLock(20))
         return;
     emit extrairLog(serialNumber, dateTime, process, type, details);
+    if (m_accepting && !m_stopped) {
+        waitForRoom();
+        enqueue(Record{DbManager::ExtrairLogsTable,
+                       {bounded(serialNumber), bounded(dateTime), bounded(process), bounded(type), bounded(details)},
+                       0});
+    }
     m_lock.unlock();
 }
 
@@ -184,9 +316,9 @@ QSqlQuery Log::getResult(const QString& sql)
 QSqlQuery Log::getResult(const QString& sql, const QVariantList& bindValues)
 {
     qDebug() << "getResult" << QThread::currentThreadId();
-    if (!m_manager)
+    if (!manager())
         return QSqlQuery();
-    return m_manager->getResult(sql, bindValues);
+    return manager()->getResult(sql, bindValues);
 }
 
 QJsonArray Log::getResultTable(const QString& sql)
@@ -197,28 +329,53 @@ QJsonArray Log::getResultTable(const QString& sql)
 QJsonArray Log::getResultTable(const QString& sql, const QVariantList& bindValues)
 {
     qDebug() << "getResultTable from" << QThread::currentThreadId();
-    if (!m_manager)
+    if (!manager())
         return QJsonArray();
-    return m_manager->getResultTable(sql, bindValues);
+    return manager()->getResultTable(sql, bindValues);
 }
 
 QString Log::getTableByName(DbManager::TABLES_DB table)
 {
-    if (!m_manager)
+    if (!manager())
         return QString();
-    return m_manager->getTableByName(table);
+    return manager()->getTableByName(table);
 }
 
 void Log::flush()
 {
-    DbManager::flushQueued(m_manager);
+    if (!manager())
+        return;
+    bool running = false;
+    {
+        QMutexLocker locker(&m_lock);
+        running = m_running;
+    }
+    if (!running || isWriterThread()) {
+        drain();
+        manager()->commitPending();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        manager(),
+        [this] {
+            drain();
+            manager()->commitPending();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void Log::shutdown()
 {
     if (!m_stopped) {
-        m_stopped = true;
         qInstallMessageHandler(m_previousHandler);
+        QMutexLocker locker(&m_lock);
+        m_stopped = true;
     }
-    DbManager::stopWorker(m_manager, m_thread);
+    flush();
+    {
+        QMutexLocker locker(&m_lock);
+        m_running = false;
+        m_room.wakeAll();
+    }
+    DbOwner::shutdown();
 }

@@ -2,27 +2,35 @@
 #define LOG_H
 
 #include "dbmanager.h"
+#include "dbowner.h"
 
 #include <QJsonArray>
 #include <QMap>
 #include <QMutex>
-#include <QVector>
-#include <QObject>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <QWaitCondition>
 #include <QtGlobal>
 
-class EventLoopThread;
+#include <deque>
 
 // The program's own log: every message of the framework's logging, from any thread, becomes a
 // MessageTable row; driver requests and answers become TransactionTable rows. The rows are
 // written by a database manager on a low-priority worker thread.
-class Log : public QObject
+//
+// Records wait in a queue of bounded size for that thread, which takes them in batches. Under a
+// flood, records the ring tables would delete before anyone could read them are skipped (a row
+// counts them), and a producer waits when the queue holds its limit of bytes: memory stays bounded
+// and nothing the tables would keep is lost.
+class Log : public DbOwner
 {
     Q_OBJECT
 public:
     static Log* instance();
+    // The program's start-up of its log on `fileName`: the capture, the manager and its three
+    // tables in order, and the worker thread.
+    static Log* start(const QString& fileName = QStringLiteral("zev_db.db"));
 
     void createDatabase(const QString& fileName);
     void createTableMsgLog();
@@ -33,6 +41,10 @@ public:
     void addMessage(int level, const QString& function, const QString& msg, int sent);
     void addTransaction(int level, const QString& function, const QString& code, const QString& session,
                         const QString& msg, int msg_size);
+    // Like addTransaction, but the record is in the file when this returns: written at once on the
+    // calling thread's own connection, ahead of whatever waits in the queue.
+    void commitTransaction(int level, const QString& function, const QString& code, const QString& session,
+                           const QString& msg, int msg_size);
     void addExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
                        const QString& type, const QString& details);
     void markMessagesSent(int id_first, int id_last);
@@ -44,38 +56,58 @@ public:
     QString getTableByName(DbManager::TABLES_DB table);
 
     // Returns once every record handed over before the call is committed to the file.
-    void flush();
+    void flush() override;
     // For an orderly end: stops capturing, writes everything still queued and stops the worker
     // thread. Messages after it go to the standard error stream.
-    void shutdown();
+    void shutdown() override;
 
     QString levelName(int level) const { return m_levels.value(level); }
+
+    // Bounds of the queue: bytes held, and records of each table (the ring sizes, one message row
+    // kept free for the count of skipped records).
+    static const qint64 kMaxQueueBytes = 64 * 1024 * 1024;
+    static const int kMaxQueuedMessages = 9999;
+    static const int kMaxQueuedTransactions = 5000;
+    static const int kMaxQueuedExtracted = 5000;
+    // A single text longer than this is stored cut.
+    static const int kMaxTextChars = 200000;
 
 signals:
     void message(QString level, QString function, QString msg, int sent);
     void transaction(QString level, QString function, QString code, QString session, QString msg, int msg_size);
     void extrairLog(QString serialNumber, QString dateTime, QString process, QString type, QString details);
     void updateOrvoLogs(DbManager::TABLES_DB tableType, int id_first, int id_last, int sent);
+    // The database cannot be written: the program goes on without storing records.
+    void databaseUnwritable(QString notice);
 
 private:
     Log();
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
-    struct HeldMessage
+    struct Record
     {
-        QString level;
-        QString function;
-        QString msg;
-        int sent;
+        DbManager::TABLES_DB table;
+        QString texts[5];
+        int number;
+        qint64 bytes() const;
     };
 
+    // Under m_lock: queues a record, skipping the oldest of its table beyond the table's bound.
+    void enqueue(Record&& record);
+    // Under m_lock: a producer other than the writer waits while the queue is full.
+    void waitForRoom();
+    // On the worker thread: writes everything queued.
+    void drain();
+    bool isWriterThread() const;
+
     QMutex m_lock;
-    // Messages that arrive while the tables are still being created are held until the worker
-    // thread runs, then stored in order; written at once they would meet tables not yet there.
-    bool m_holding = false;
-    QVector<HeldMessage> m_held;
-    EventLoopThread* m_thread = nullptr;
-    DbManager* m_manager = nullptr;
+    QWaitCondition m_room;
+    std::deque<Record> m_queues[DbManager::TABLES_COUNT];
+    qint64 m_skipped[DbManager::TABLES_COUNT] = {};
+    qint64 m_queuedBytes = 0;
+    bool m_accepting = false;
+    bool m_drainPosted = false;
+    bool m_running = false;
     QMap<int, QString> m_levels;
     QtMessageHandler m_previousHandler = nullptr;
     bool m_stopped = false;

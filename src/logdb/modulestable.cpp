@@ -1,9 +1,7 @@
 #include "modulestable.h"
 
 #include "dbmanager.h"
-#include "eventloopthread.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -17,35 +15,25 @@ ModulesTable* ModulesTable::instance()
     return table;
 }
 
-ModulesTable::ModulesTable() : QObject(nullptr) {}
+ModulesTable* ModulesTable::start(const QString& fileName)
+{
+    ModulesTable* table = instance();
+    table->createDatabase(fileName);
+    table->startThread();
+    return table;
+}
+
+ModulesTable::ModulesTable() : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::HighestPriority) {}
 
 void ModulesTable::createDatabase(const QString& fileName)
 {
-    if (m_manager) {
-        qDebug() << "ModulesTable: database already created";
+    if (!createManager(fileName))
         return;
-    }
-    m_manager = new DbManager(fileName);
-    DbManager::registerMetaTypes();
-    m_manager->createTableModule();
-    connect(this, &ModulesTable::module, m_manager, &DbManager::appendModule);
+    manager()->createTableModule();
+    connect(this, &ModulesTable::module, manager(), &DbManager::appendModule);
 }
 
 void ModulesTable::startThread()
 {
-    if (!m_manager || m_thread)
-        return;
-    m_thread = new EventLoopThread(QFileInfo(QStringLiteral(__FILE__)).fileName());
-    m_manager->moveToThread(m_thread);
-    m_thread->start(QThread::HighestPriority);
-}
-
-void ModulesTable::flush()
-{
-    DbManager::flushQueued(m_manager);
-}
-
-void ModulesTable::shutdown()
-{
-    DbManager::stopWorker(m_manager, m_thread);
+    startWorker();
 }

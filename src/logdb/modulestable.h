@@ -1,26 +1,22 @@
 #ifndef MODULESTABLE_H
 #define MODULESTABLE_H
 
-#include <QObject>
-#include <QString>
+#include "dbowner.h"
 
-class DbManager;
-class EventLoopThread;
+#include <QString>
 
 // Keeps the history of saved module settings in ModuleTable. The settings object emits
 // `module` on every save; the row is written on a worker thread of highest priority.
-class ModulesTable : public QObject
+class ModulesTable : public DbOwner
 {
     Q_OBJECT
 public:
     static ModulesTable* instance();
+    // The program's start-up of the module table on `fileName`: the manager, its table, its thread.
+    static ModulesTable* start(const QString& fileName = QStringLiteral("zev_db.db"));
 
     void createDatabase(const QString& fileName);
     void startThread();
-    // Returns once every module handed over before the call is committed.
-    void flush();
-    // For an orderly end: writes what is queued and stops the worker thread.
-    void shutdown();
 
 signals:
     void module(QString serialNumber, QString manufactorer, QString activateCode, QString cnpj, QString cnpjSWHouse,
@@ -28,9 +24,6 @@ signals:
 
 private:
     ModulesTable();
-
-    EventLoopThread* m_thread = nullptr;
-    DbManager* m_manager = nullptr;
 };
 
 #endif // MODULESTABLE_H

@@ -1,8 +1,5 @@
 #include "sefazmessagetable.h"
 
-#include "eventloopthread.h"
-
-#include <QDebug>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -16,38 +13,23 @@ SefazMessageTable* SefazMessageTable::instance()
     return table;
 }
 
-SefazMessageTable::SefazMessageTable() : QObject(nullptr) {}
+SefazMessageTable::SefazMessageTable()
+    : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::NormalPriority)
+{
+}
 
 void SefazMessageTable::createDatabase(const QString& fileName)
 {
-    if (m_manager) {
-        qDebug() << "SefazMessageTable: database already created";
+    if (!createManager(fileName))
         return;
-    }
-    m_manager = new DbManager(fileName);
-    DbManager::registerMetaTypes();
-    m_manager->createTableSefazMsg();
-    connect(this, &SefazMessageTable::sefazMessage, m_manager, &DbManager::appendSefazMsg);
-    connect(this, &SefazMessageTable::updateSefazMsg, m_manager, &DbManager::updateTableById);
+    manager()->createTableSefazMsg();
+    connect(this, &SefazMessageTable::sefazMessage, manager(), &DbManager::appendSefazMsg);
+    connect(this, &SefazMessageTable::updateSefazMsg, manager(), &DbManager::updateTableById);
 }
 
 void SefazMessageTable::startThread()
 {
-    if (!m_manager || m_thread)
-        return;
-    m_thread = new EventLoopThread(QFileInfo(QStringLiteral(__FILE__)).fileName());
-    m_manager->moveToThread(m_thread);
-    m_thread->start(QThread::NormalPriority);
-}
-
-void SefazMessageTable::flush()
-{
-    DbManager::flushQueued(m_manager);
-}
-
-void SefazMessageTable::shutdown()
-{
-    DbManager::stopWorker(m_manager, m_thread);
+    startWorker();
 }
 
 void SefazMessageTable::addSefazMessage(const QString& code, const QString& msg)

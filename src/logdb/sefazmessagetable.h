@@ -2,15 +2,13 @@
 #define SEFAZMESSAGETABLE_H
 
 #include "dbmanager.h"
+#include "dbowner.h"
 
-#include <QObject>
 #include <QString>
-
-class EventLoopThread;
 
 // Messages of the tax authority kept for forwarding elsewhere (SefazMessageTable), written on a
 // worker thread of normal priority. Not set up by the program's start-up.
-class SefazMessageTable : public QObject
+class SefazMessageTable : public DbOwner
 {
     Q_OBJECT
 public:
@@ -18,8 +16,6 @@ public:
 
     void createDatabase(const QString& fileName);
     void startThread();
-    void flush();
-    void shutdown();
 
     void addSefazMessage(const QString& code, const QString& msg);
     void markSent(int id_first, int id_last, int sent);
@@ -30,9 +26,6 @@ signals:
 
 private:
     SefazMessageTable();
-
-    EventLoopThread* m_thread = nullptr;
-    DbManager* m_manager = nullptr;
 };
 
 #endif // SEFAZMESSAGETABLE_H

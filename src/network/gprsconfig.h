@@ -1,4 +1,5 @@
-#pragma once
+#ifndef GPRSCONFIG_H
+#define GPRSCONFIG_H
 
 #include <QObject>
 #include <QString>
@@ -50,3 +51,5 @@ private:
     QString m_password;
     QString m_apn;
 };
+
+#endif // GPRSCONFIG_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef LANCONFIG_H
+#define LANCONFIG_H
 
 #include <QObject>
 #include <QString>
@@ -91,3 +92,5 @@ private:
     bool m_enable = false;
     int m_proxy = 0;
 };
+
+#endif // LANCONFIG_H

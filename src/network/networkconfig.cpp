@@ -33,6 +33,16 @@ QString encipher(const QString& value)
     Register::encryptValue(value, cypher, static_cast<int>(Register::kSettingsKey));
     return cypher;
 }
+
+// Earlier versions kept the cellular password in clear and wrote no key in its group: such a value
+// still reads as it is, and the next save enciphers it.
+QString readCellularPassword(const QSettings& settings)
+{
+    const QString stored = settings.value(QStringLiteral("GPRS_PASSWORD"), QStringLiteral("0")).toString();
+    if (!settings.contains(kKeyCrypt))
+        return stored;
+    return decipher(stored, settings.value(kKeyCrypt, 0).toInt());
+}
 } // namespace
 
 NetworkConfig::NetworkConfig(QObject* parent)
@@ -127,7 +137,7 @@ void NetworkConfig::readData()
     m_gprsConfig->setApn(settings.value(QStringLiteral("APN"), QStringLiteral(".com")).toString());
     m_gprsConfig->setCellPhone(settings.value(QStringLiteral("CELLPHONE"), QStringLiteral("0")).toString());
     m_gprsConfig->setUser(settings.value(QStringLiteral("GPRS_USER"), QStringLiteral("0")).toString());
-    m_gprsConfig->setPassword(settings.value(QStringLiteral("GPRS_PASSWORD"), QStringLiteral("0")).toString());
+    m_gprsConfig->setPassword(readCellularPassword(settings));
     settings.endGroup();
     settings.endGroup();
 }
@@ -158,7 +168,8 @@ void NetworkConfig::saveData()
     settings.setValue(QStringLiteral("APN"), m_gprsConfig->apn());
     settings.setValue(QStringLiteral("CELLPHONE"), m_gprsConfig->cellPhone());
     settings.setValue(QStringLiteral("GPRS_USER"), m_gprsConfig->user());
-    settings.setValue(QStringLiteral("GPRS_PASSWORD"), m_gprsConfig->password());
+    settings.setValue(QStringLiteral("GPRS_PASSWORD"), encipher(m_gprsConfig->password()));
+    settings.setValue(kKeyCrypt, QVariant::fromValue<quint64>(Register::kSettingsKey));
     settings.endGroup();
     settings.endGroup();
 }

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef NETWORKCONFIG_H
+#define NETWORKCONFIG_H
 
 #include <QObject>
 #include <QString>
@@ -50,3 +51,5 @@ private:
     WifiConfig* m_wifiConfig = nullptr;
     GprsConfig* m_gprsConfig = nullptr;
 };
+
+#endif // NETWORKCONFIG_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef WIFICONFIG_H
+#define WIFICONFIG_H
 
 #include <QObject>
 #include <QString>
@@ -53,3 +54,5 @@ private:
     int m_priority = 0;
     bool m_enable = false;
 };
+
+#endif // WIFICONFIG_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef REGISTER_H
+#define REGISTER_H
 
 #include <QString>
 #include <QtGlobal>
@@ -55,3 +56,5 @@ private:
     static void saveEncrypted(const QString& key, const QString& value);
     static QString readEncrypted(const QString& key);
 };
+
+#endif // REGISTER_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SETTINGS_H
+#define SETTINGS_H
 
 #include <QJsonArray>
 #include <QObject>
@@ -136,3 +137,5 @@ private:
     QString m_dllPath;
     QString m_manufactorer;
 };
+
+#endif // SETTINGS_H

@@ -130,14 +130,22 @@ QByteArray SimpleCrypt::encryptToByteArray(const QByteArray& plaintext)
     return result;
 }
 
+namespace {
+// Every byte counts: the array overload of fromUtf8 would stop at the first NUL.
+QString wholeText(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+} // namespace
+
 QString SimpleCrypt::decryptToString(const QString& cyphertext)
 {
-    return QString::fromUtf8(decryptToByteArray(cyphertext));
+    return wholeText(decryptToByteArray(cyphertext));
 }
 
 QString SimpleCrypt::decryptToString(const QByteArray& cypher)
 {
-    return QString::fromUtf8(decryptToByteArray(cypher));
+    return wholeText(decryptToByteArray(cypher));
 }
 
 QByteArray SimpleCrypt::decryptToByteArray(const QString& cyphertext)

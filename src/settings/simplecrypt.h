@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SIMPLECRYPT_H
+#define SIMPLECRYPT_H
 
 #include <QByteArray>
 #include <QString>
@@ -70,3 +71,5 @@ private:
     IntegrityProtectionMode m_protectionMode = ProtectionChecksum;
     Error m_lastError = ErrorNoError;
 };
+
+#endif // SIMPLECRYPT_H

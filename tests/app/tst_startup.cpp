@@ -7,8 +7,8 @@
 
 #include <csignal>
 
-// Each case runs the program in a sandbox of its own: settings, data, machine-wide settings and
-// the temporary folder (where the single-instance key lives) all point into a temporary folder.
+// Each case runs the program in a sandbox of its own: settings, data, machine-wide settings, the
+// temporary folder and the single-instance lock all point into a temporary folder.
 class Sandbox
 {
 public:
@@ -21,6 +21,14 @@ public:
     {
         QProcessEnvironment env = m_env;
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), xdgDirs);
+        return env;
+    }
+
+    // Another session of the same machine: a temporary folder of its own.
+    QProcessEnvironment withOtherTemporaryFolder(const QString& tmpDir) const
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("TMPDIR"), tmpDir);
         return env;
     }
 
@@ -41,7 +49,7 @@ private:
     static QProcessEnvironment environmentFor(const QString& root)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* sub : {"config", "data", "xdg", "tmp", "runtime"})
+        for (const char* sub : {"config", "data", "xdg", "tmp", "runtime", "lock"})
             QDir(root).mkpath(QString::fromLatin1(sub));
         QFile::setPermissions(root + QStringLiteral("/runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -50,6 +58,8 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/xdg"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+        // The machine-wide single-instance lock, moved into the sandbox.
+        env.insert(QStringLiteral("ORVO_INSTANCE_LOCK_DIR"), root + QStringLiteral("/lock"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         return env;
@@ -114,6 +124,22 @@ private slots:
         QVERIFY(QString::fromUtf8(second->readAllStandardError())
                     .contains(QStringLiteral("O Aplicativo já está em execução.")));
 
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
+    }
+
+    void otherTemporaryFolderIsStillRefused()
+    {
+        Sandbox box;
+        auto first = start(QStringLiteral(ORVO_PROGRAM_PATH), box.environment());
+        QVERIFY(waitForFile(box.identifierFile(), *first));
+
+        QTemporaryDir otherTmp;
+        auto second = start(QStringLiteral(ORVO_PROGRAM_PATH), box.withOtherTemporaryFolder(otherTmp.path()));
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(QString::fromUtf8(second->readAllStandardError())
+                    .contains(QStringLiteral("O Aplicativo já está em execução.")));
         QCOMPARE(first->state(), QProcess::Running);
         stop(*first);
     }

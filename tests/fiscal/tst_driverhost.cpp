@@ -29,25 +29,7 @@ bool alive(qint64 pid)
     return close >= 0 && line.mid(close + 2, 1) != "Z";
 }
 
-class Recorder : public QObject
-{
-public:
-    explicit Recorder(FiscalModule* module)
-    {
-        connect(module, &FiscalModule::requestTx, this, [this] { events << QStringLiteral("requestTx"); });
-        connect(module, &FiscalModule::requestRx, this,
-                [this](bool data) { events << QStringLiteral("requestRx(%1)").arg(data ? "true" : "false"); });
-        connect(module, &FiscalModule::timeout, this, [this] { events << QStringLiteral("timeout"); });
-        connect(module, &FiscalModule::appendTable, this, [this](const QJsonObject&) { ++records; });
-        connect(module, &FiscalModule::received, this, [this](const QJsonObject& obj) {
-            events << QStringLiteral("received");
-            payloads << obj.value(QStringLiteral("payload")).toString();
-        });
-    }
-    QStringList events;
-    QStringList payloads;
-    int records = 0;
-};
+using OrvoTest::Recorder;
 
 const QString kEnded = QStringLiteral("O driver do módulo terminou inesperadamente (");
 
@@ -173,12 +155,12 @@ private slots:
         Recorder recorder(&module);
         QVERIFY(send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"))
                     .startsWith(QStringLiteral("000001|EEEEE|") + kEnded));
-        QCOMPARE(recorder.records, 0);
+        QCOMPARE(recorder.records.size(), 0);
 
         setFault(QStringLiteral("log=300"));
         QVERIFY(
             send(module, FiscalCode::EXTRAIR_LOG, QStringLiteral("abc")).startsWith(QStringLiteral("000002|15000|")));
-        QCOMPARE(recorder.records, 300);
+        QCOMPARE(recorder.records.size(), 300);
     }
 
     // A call that hangs is in flight when another one crashes the host: both are answered.

@@ -4,8 +4,12 @@
 #include "orvotest.h"
 #include "register.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLibrary>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -191,6 +195,157 @@ private slots:
         QCOMPARE(obj.value(QStringLiteral("code")).toString(), QStringLiteral("ConsultarSAT"));
         QCOMPARE(payloadOf(obj), QStringLiteral("000042|EEEEE|TIMEOUT"));
         QCOMPARE(recorder.events, QStringList({"requestTx", "requestRx(false)", "timeout", "received"}));
+    }
+
+    void statusWithoutAnswerIsATimeout_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("null");
+        QTest::newRow("SAT, empty text") << int(FiscalCode::CONSULTA_STATUS_OP) << false;
+        QTest::newRow("MF-e, null pointer") << int(FiscalCode::CONSULTA_STATUS_OP_MFE) << true;
+    }
+
+    void statusWithoutAnswerIsATimeout()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, null);
+        setCounter(41);
+        FiscalModule module;
+        const QString function = module.functionCode(code);
+        if (null)
+            m_simulator.setNextNull(function);
+        else
+            m_simulator.setNextAnswer(function, "");
+        Recorder recorder(&module);
+        const QJsonArray rows =
+            QJsonDocument::fromJson(payloadOf(send(module, code, QStringLiteral("abc"))).toUtf8()).array();
+        QCOMPARE(recorder.events, QStringList({"requestTx", "requestRx(false)", "timeout", "received"}));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("000042"));
+        QCOMPARE(rows.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Código EEEEE"));
+        QCOMPARE(rows.at(1).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("EEEEE"));
+        QCOMPARE(rows.at(2).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("TIMEOUT"));
+    }
+
+    // Each ordinary request leaves two records: what was sent, before the driver runs, and what
+    // came back.
+    void transactionRecords_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("sessions");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("answer") << QByteArray("000007|16000|Equipamento SAT bloqueado com sucesso||")
+                                << QStringList{"000007", "000007"}
+                                << QStringList{"000007|********",
+                                               "000007|16000|Equipamento SAT bloqueado com sucesso||"};
+        QTest::newRow("no answer") << QByteArray("") << QStringList{"000007", "TIMEOUT"}
+                                   << QStringList{"000007|********", ""};
+    }
+
+    void transactionRecords()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, sessions);
+        QFETCH(QStringList, messages);
+        setCounter(6);
+        Log::instance()->flush();
+        const int before = Log::instance()
+                               ->getResultTable(QStringLiteral("SELECT max(id) AS last FROM TransactionTable"))
+                               .at(0)
+                               .toObject()
+                               .value(QStringLiteral("last"))
+                               .toInt();
+        m_simulator.setNextAnswer("BloquearSAT", answer);
+        FiscalModule module;
+        send(module, FiscalCode::BLOQUEAR_SAT, QStringLiteral("codigo123"));
+        Log::instance()->flush();
+        const QJsonArray rows = Log::instance()->getResultTable(
+            QStringLiteral("SELECT * FROM TransactionTable WHERE id > ? ORDER BY id"), {before});
+        QCOMPARE(rows.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            QCOMPARE(row.value(QStringLiteral("lv_log")).toString(), QStringLiteral("INFO"));
+            QCOMPARE(row.value(QStringLiteral("function")).toString(),
+                     QStringLiteral("QString FiscalModule::executeFunction"));
+            QCOMPARE(row.value(QStringLiteral("code")).toString(), QStringLiteral("BloquearSAT"));
+            QCOMPARE(row.value(QStringLiteral("session")).toString(), sessions.at(i));
+            QCOMPARE(row.value(QStringLiteral("msg")).toString(), messages.at(i));
+            QCOMPARE(row.value(QStringLiteral("msg_size")).toInt(), messages.at(i).size());
+            QVERIFY(!row.value(QStringLiteral("timestamp")).toString().isEmpty());
+        }
+    }
+
+    // A million fields: the page gets a bounded list of rows, the database a bounded record.
+    void hostileStatusAnswerStaysBounded()
+    {
+        m_simulator.setNextAnswer("ConsultarStatusOperacionalMFE", QByteArray(999999, '|'));
+        FiscalModule module;
+        const QString payload = payloadOf(send(module, FiscalCode::CONSULTA_STATUS_OP_MFE, QStringLiteral("abc")));
+        const QJsonArray rows = QJsonDocument::fromJson(payload.toUtf8()).array();
+        QCOMPARE(rows.size(), 101);
+        QCOMPARE(rows.last().toObject().value(QStringLiteral("value")).toString(), QStringLiteral("999900"));
+        Log::instance()->flush();
+        for (const char* table : {"MessageTable", "TransactionTable"}) {
+            const QJsonArray sizes = Log::instance()->getResultTable(
+                QStringLiteral("SELECT max(length(CAST(msg AS BLOB))) AS biggest FROM %1").arg(QLatin1String(table)));
+            QVERIFY(sizes.at(0).toObject().value(QStringLiteral("biggest")).toInt() < 1024 * 1024);
+        }
+    }
+
+    // Every driver thread held by a call without an answer: the next request is answered at once
+    // instead of waiting silently behind them.
+    void saturatedDriverAnswersAtOnce()
+    {
+        QFile fault(m_dir.filePath(QStringLiteral("simulator/fault")));
+        QVERIFY(fault.open(QIODevice::WriteOnly));
+        fault.write("delay=4000@BloquearSAT\n");
+        fault.close();
+        const int threads = FiscalModule::pool()->maxThreadCount();
+        std::vector<std::unique_ptr<FiscalModule>> held;
+        for (int i = 0; i < threads; ++i) {
+            held.push_back(std::make_unique<FiscalModule>());
+            held.back()->sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
+        }
+        QTest::qWait(300);
+        FiscalModule module;
+        QElapsedTimer timer;
+        timer.start();
+        const QJsonObject obj = send(module, FiscalCode::CONSULTAR_SAT, QString());
+        const qint64 elapsed = timer.elapsed();
+        QFile::remove(fault.fileName());
+        const QStringList fields = payloadOf(obj).split(QLatin1Char('|'));
+        QCOMPARE(obj.value(QStringLiteral("code")).toString(), QStringLiteral("ConsultarSAT"));
+        QCOMPARE(fields.value(0).size(), 6);
+        QCOMPARE(fields.value(1), QStringLiteral("EEEEE"));
+        QCOMPARE(fields.value(2), QStringLiteral("O driver do módulo tem %1 chamadas sem resposta").arg(threads));
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QVERIFY(FiscalModule::pool()->waitForDone(20000));
+        // Once the calls are answered, requests reach the driver again.
+        QCOMPARE(payloadOf(send(module, FiscalCode::CONSULTAR_SAT, QString())).section(QLatin1Char('|'), 1, 1),
+                 QStringLiteral("08000"));
+    }
+
+    // A driver that takes the program down: the request's record is already in the file.
+    void requestRecordSurvivesACrashingDriver()
+    {
+        QTemporaryDir sandbox;
+        QProcess call;
+        call.start(QStringLiteral(ORVO_CRASHING_CALL_PATH), {sandbox.path(), QStringLiteral(ORVO_KILLER_DRIVER_PATH)});
+        QVERIFY(call.waitForFinished(30000));
+        QCOMPARE(call.exitStatus(), QProcess::CrashExit);
+        const QString file = sandbox.filePath(QStringLiteral("data/Central Orvo/database/zev_db.db"));
+        QVERIFY(QFile::exists(file));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashed"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(
+                query.exec(QStringLiteral("SELECT session, msg FROM TransactionTable WHERE code = 'ConsultarSAT'")));
+            QVERIFY2(query.next(), "no record of the call");
+            QCOMPARE(query.value(0).toString(), QStringLiteral("000001"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("crashed"));
     }
 
     void unloadableDriverSaysWhy()
@@ -491,10 +646,12 @@ private slots:
             const QString payload = payloadOf(obj);
             const QString code = obj.value(QStringLiteral("code")).toString();
             QCOMPARE(code, i % 2 ? QStringLiteral("ConsultarSAT") : QStringLiteral("BloquearSAT"));
-            // A new module refuses the block (16xxx) but always answers in its own family.
-            QVERIFY2(
-                payload.section(QLatin1Char('|'), 1, 1).startsWith(i % 2 ? QStringLiteral("08") : QStringLiteral("16")),
-                qPrintable(payload));
+            // A new module refuses the block (16xxx) but always answers in its own family; a request
+            // that finds every driver thread busy is answered at once with EEEEE.
+            const QString returned = payload.section(QLatin1Char('|'), 1, 1);
+            QVERIFY2(returned.startsWith(i % 2 ? QStringLiteral("08") : QStringLiteral("16")) ||
+                         (returned == QLatin1String("EEEEE") && payload.contains(QStringLiteral("sem resposta"))),
+                     qPrintable(payload));
             sessions.insert(payload.section(QLatin1Char('|'), 0, 0));
         }
         QCOMPARE(sessions.size(), count);
@@ -548,8 +705,10 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("segredoRede")));
 
         Log::instance()->flush();
-        const QJsonArray messages =
-            Log::instance()->getResultTable(QStringLiteral("SELECT msg FROM MessageTable WHERE msg LIKE '%segredo%'"));
+        // The pattern is bound, not written into the statement: the query's own debug line must not
+        // hold the word it looks for.
+        const QJsonArray messages = Log::instance()->getResultTable(
+            QStringLiteral("SELECT msg FROM MessageTable WHERE msg LIKE ?"), {QStringLiteral("%segredo%")});
         QVERIFY2(messages.isEmpty(), QJsonDocument(messages).toJson().constData());
         const QJsonArray rows = Log::instance()->getResultTable(QStringLiteral("SELECT * FROM TransactionTable"));
         QVERIFY(!rows.isEmpty());

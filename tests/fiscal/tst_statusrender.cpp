@@ -109,15 +109,24 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ordinary") << "20190102030405" << "02/01/2019 03:04:05";
-        QTest::newRow("leap day") << "20200229235959" << "29/02/2020 23:59:59";
-        QTest::newRow("no leap day") << "20190229000000" << "";
-        QTest::newRow("hour 24") << "20190102240000" << "";
-        QTest::newRow("minute 60") << "20190102006000" << "";
-        QTest::newRow("month 0") << "20190002030405" << "";
-        QTest::newRow("letters") << "2019010203040a" << "";
-        QTest::newRow("short") << "2019010203040" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ordinary") << "20190102030405"
+                                  << "02/01/2019 03:04:05";
+        QTest::newRow("leap day") << "20200229235959"
+                                  << "29/02/2020 23:59:59";
+        QTest::newRow("no leap day") << "20190229000000"
+                                     << "";
+        QTest::newRow("hour 24") << "20190102240000"
+                                 << "";
+        QTest::newRow("minute 60") << "20190102006000"
+                                   << "";
+        QTest::newRow("month 0") << "20190002030405"
+                                 << "";
+        QTest::newRow("letters") << "2019010203040a"
+                                 << "";
+        QTest::newRow("short") << "2019010203040"
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void moduleDateTimes()
@@ -190,6 +199,65 @@ private slots:
         const QJsonArray rows = rowsOf(statusToJson(answerWith(33, xml, 34)));
         QCOMPARE(rows.size(), 34);
         QCOMPARE(rows.at(33).toObject().value(QStringLiteral("value")).toString(), xml);
+    }
+
+    // However long the answer, the page gets the known fields, a few more and a count of the rest.
+    void hostileAnswersStayBounded_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("lastRow");
+        QTest::newRow("a million empty fields")
+            << QString(999999, QLatin1Char('|')) << 101 << QStringLiteral("Campos não exibidos = 999900");
+        QTest::newRow("100 fields, nothing left out") << QString(99, QLatin1Char('|')) << 100 << QStringLiteral("? = ");
+        QTest::newRow("one enormous field") << QString(5000000, QLatin1Char('x')) << 1
+                                            << QStringLiteral("Numero da sessão = ") + QString(500, QLatin1Char('x')) +
+                                                   QStringLiteral("… (+4999500 caracteres)");
+        const QString element = QStringLiteral("<ssid>rede</ssid>");
+        QTest::newRow("a Wi-Fi list of 3000 elements")
+            << answerWith(56, QStringLiteral("<?xml version=\"1.0\"?><redes>") + element.repeated(3000) +
+                                  QStringLiteral("</redes>"))
+            << 56 + 201 + 1 << QStringLiteral("CFE pendentes = ");
+    }
+
+    void hostileAnswersStayBounded()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, rows);
+        QFETCH(QString, lastRow);
+        const QString json = statusToJson(answer);
+        const QJsonArray shown = rowsOf(json);
+        QCOMPARE(shown.size(), rows);
+        QCOMPARE(rowText(shown.last()), lastRow);
+        QVERIFY(json.size() < 1000000);
+        if (rows == 56 + 201 + 1)
+            QCOMPARE(rowText(shown.at(56 + 200)), QStringLiteral("  Redes Wifi … = mais 2800 elementos não exibidos"));
+    }
+
+    // Only the part of the driver's raw answer that can be shown is decoded.
+    void rawAnswerHead_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("leftOut");
+        QTest::newRow("short") << QByteArray("000001|10000|ok") << QByteArray("000001|10000|ok") << qint64(0);
+        QTest::newRow("ends in a separator") << QByteArray("a|b|") << QByteArray("a|b|") << qint64(0);
+        QTest::newRow("empty") << QByteArray("") << QByteArray() << qint64(0);
+        QTest::newRow("a million fields") << QByteArray(999999, '|') << QByteArray(99, '|') << qint64(999900);
+        QTest::newRow("one huge field, cut before a split character")
+            << QByteArray(2 * 1024 * 1024 - 1, 'x') + QByteArray("ção|fim") << QByteArray(2 * 1024 * 1024 - 1, 'x')
+            << qint64(1);
+    }
+
+    void rawAnswerHead()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, leftOut);
+        qint64 counted = -1;
+        QCOMPARE(statusAnswerHead(raw.constData(), &counted), head);
+        QCOMPARE(counted, leftOut);
+        QCOMPARE(statusAnswerHead(nullptr, &counted), QByteArray());
     }
 
     void unknownTagKeepsItsName()

@@ -24,14 +24,8 @@ int main(int argc, char** argv)
     auto* watcher = new QuitSignalWatcher(&app);
     QObject::connect(watcher, &QuitSignalWatcher::quitRequested, &app, &QCoreApplication::quit);
 
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
-    ModulesTable::instance()->createDatabase(QStringLiteral("zev_db.db"));
-    ModulesTable::instance()->startThread();
+    Log::start();
+    ModulesTable::start();
 
     std::unique_ptr<QThread> producer;
     int burstCount = 0;

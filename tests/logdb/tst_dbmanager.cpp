@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
@@ -69,6 +70,9 @@ private slots:
     void tableNames();
     void fullDiskFailsInsertsAndGoesOn();
     void unusableFolderFailsQuietly();
+    void centralFolderBlockedFallsBackToAppData();
+    void unwritableDatabaseSaidOnceAndWorkGoesOn();
+    void rowsStayUnderAMegabyte();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -441,6 +445,74 @@ void TestDbManager::unusableFolderFailsQuietly()
     QCOMPARE(db.getResultTable("SELECT * FROM MessageTable"), QJsonArray());
     QVERIFY(!db.getResult("SELECT * FROM MessageTable").isActive());
     db.releaseThreadResources();
+}
+
+void TestDbManager::centralFolderBlockedFallsBackToAppData()
+{
+    // A file named like the folder: "Central Orvo" cannot be made, so its parent must not be used.
+    QTemporaryDir data;
+    QFile blocker(data.filePath(QStringLiteral("Central Orvo")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QStandardPaths::setTestModeEnabled(false);
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString chosen = DbManager::defaultDirectory();
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    qputenv("XDG_DATA_HOME", saved);
+    QStandardPaths::setTestModeEnabled(true);
+
+    QCOMPARE(chosen, appData + QStringLiteral("/database"));
+    QVERIFY(QFileInfo(chosen).isDir());
+    QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("database"))));
+}
+
+void TestDbManager::unwritableDatabaseSaidOnceAndWorkGoesOn()
+{
+    m_db->appendMsgLog("INFO", "f", "before", 0);
+    m_db->commitPending();
+    // Tests run with every permission; SQLite's own switch makes the file refuse writes.
+    const QString name =
+        QStringLiteral("local_db_") + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()), 16);
+    QSqlQuery pragma(QSqlDatabase::database(name));
+    QVERIFY(pragma.exec("PRAGMA query_only = ON"));
+
+    QSignalSpy notices(DbManager::notices(), &DbNotices::unwritable);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("não pode ser gravado"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^add log failed: .*readonly"));
+    for (int i = 0; i < 50; ++i) {
+        m_db->appendMsgLog("INFO", "f", "lost", 0);
+        m_db->appendTransLog("INFO", "f", "ConsultarSAT", "000001", "lost", 4);
+    }
+    m_db->commitPending();
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(notices.at(0).at(0).toString().contains(m_db->databasePath()));
+
+    QVERIFY(pragma.exec("PRAGMA query_only = OFF"));
+    m_db->appendMsgLog("INFO", "f", "after", 0);
+    m_db->commitPending();
+    Reader reader(m_db->databasePath());
+    QCOMPARE(reader.column("SELECT msg FROM MessageTable ORDER BY id"), (QVariantList{"before", "after"}));
+    QCOMPARE(notices.count(), 1);
+}
+
+void TestDbManager::rowsStayUnderAMegabyte()
+{
+    const QString huge(2000000, QChar(0x00E7)); // two bytes each in UTF-8
+    m_db->appendModule("900000001", huge, huge, "", "", "", "", huge, huge, huge);
+    m_db->appendMsgLog("INFO", "f", huge, 0);
+    m_db->commitPending();
+    Reader reader(m_db->databasePath());
+    QVERIFY(reader
+                .value("SELECT length(CAST(manufactorer AS BLOB)) + length(CAST(activatecode AS BLOB)) + "
+                       "length(CAST(signature AS BLOB)) + length(CAST(logdllpath AS BLOB)) + "
+                       "length(CAST(dllpath AS BLOB)) FROM ModuleTable")
+                .toInt() < 1024 * 1024);
+    const QString stored = reader.value("SELECT msg FROM MessageTable").toString();
+    QVERIFY(QByteArray(stored.toUtf8()).size() < 1024 * 1024);
+    QVERIFY2(
+        stored.endsWith(QStringLiteral("[%1 caracteres não gravados]").arg(2000000 - (DbManager::kMaxRowChars - 5))),
+        qPrintable(stored.right(50)));
 }
 
 QTEST_GUILESS_MAIN(TestDbManager)

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
@@ -30,9 +31,14 @@ private slots:
     void busyLockDropsTransaction();
     void extractedLogAndMark();
     void boundRead();
+    void floodSkipsOnlyWhatTheRingWouldDelete();
+    void bigRecordsWaitForRoomAndAreAllKept();
+    void longTextStoredCut();
 
 private:
     QJsonArray rowsWithMsg(const QString& pattern);
+    // Keeps the log's worker thread busy until the returned semaphore is released.
+    QSemaphore* holdWriter();
     QTemporaryDir m_dir;
 };
 
@@ -42,12 +48,7 @@ void TestLog::initTestCase()
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
     Log* log = Log::instance();
     QCOMPARE(Log::instance(), log);
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    qWarning() << "antes das tabelas";
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
+    QCOMPARE(Log::start(), log);
 }
 
 void TestLog::cleanupTestCase()
@@ -73,12 +74,14 @@ void TestLog::announcementNotStored()
     QCOMPARE(rowsWithMsg(QStringLiteral("%Instalando captura de logs do Qt.%")).size(), 0);
 }
 
-// Said while the tables were still being created: held, then stored once the worker runs.
+// Said while the manager and its tables were still being made (the folder chosen for the file):
+// held, then stored once the worker runs.
 void TestLog::messagesBeforeTheThreadAreKept()
 {
-    const QJsonArray rows = rowsWithMsg(QStringLiteral("%antes das tabelas%"));
+    const QJsonArray rows = rowsWithMsg(QStringLiteral("%database folder:%"));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).toObject().value("lv_log").toString(), QStringLiteral("WARN"));
+    QVERIFY(rows.at(0).toObject().value("msg").toString().contains(
+        m_dir.filePath(QStringLiteral("Central Orvo/database"))));
 }
 
 void TestLog::warningBecomesRow()
@@ -235,6 +238,116 @@ void TestLog::boundRead()
     QSqlQuery query = Log::instance()->getResult(QStringLiteral("SELECT msg FROM MessageTable WHERE msg = ?"),
                                                  {QStringLiteral("aspas \" e ' juntas")});
     QVERIFY(query.next());
+}
+
+QSemaphore* TestLog::holdWriter()
+{
+    // The worker thread is found through a line it says itself while storing a transaction.
+    QThread* writer = nullptr;
+    const auto finder = connect(
+        Log::instance(), &Log::message, this,
+        [&writer](const QString&, const QString&, const QString& msg, int) {
+            if (msg.contains(QLatin1String("appendTransLog")))
+                writer = QThread::currentThread();
+        },
+        Qt::DirectConnection);
+    Log::instance()->addTransaction(0, QStringLiteral("f"), QStringLiteral("finder"), QStringLiteral("1"),
+                                    QStringLiteral("x"), 1);
+    Log::instance()->flush();
+    disconnect(finder);
+    if (!writer)
+        return nullptr;
+    auto* gate = new QSemaphore;
+    auto* blocker = new QObject;
+    blocker->moveToThread(writer);
+    QSemaphore entered;
+    QMetaObject::invokeMethod(
+        blocker,
+        [gate, blocker, &entered] {
+            entered.release();
+            gate->acquire();
+            delete blocker;
+        },
+        Qt::QueuedConnection);
+    // Whatever the worker still had to do before is done: from here on it writes nothing.
+    entered.acquire();
+    return gate;
+}
+
+// The writer cannot keep up: only what MessageTable's ring would delete anyway is skipped, and one
+// row says how much.
+void TestLog::floodSkipsOnlyWhatTheRingWouldDelete()
+{
+    std::unique_ptr<QSemaphore> gate(holdWriter());
+    QVERIFY(gate);
+    const int flood = 25000;
+    for (int i = 0; i < flood; ++i)
+        Log::instance()->addMessage(1, QStringLiteral("f"), QStringLiteral("enxurrada %1").arg(i), 0);
+    gate->release();
+    Log::instance()->flush();
+    const QJsonArray notes = rowsWithMsg(QStringLiteral("%Registros mais antigos não gravados%"));
+    QCOMPARE(notes.size(), 1);
+    const QJsonObject note = notes.at(0).toObject();
+    QVERIFY2(note.value("msg").toString().contains(QStringLiteral("%1 mensagens").arg(flood - Log::kMaxQueuedMessages)),
+             qPrintable(note.value("msg").toString()));
+    // What was kept is the newest, without a gap, and the count comes after it. Later debug lines
+    // of this test may already push the oldest of them out of the ring.
+    const QJsonArray rows = rowsWithMsg(QStringLiteral("enxurrada %"));
+    QVERIFY(rows.size() > Log::kMaxQueuedMessages - 50);
+    QCOMPARE(rows.last().toObject().value("msg").toString(), QStringLiteral("enxurrada %1").arg(flood - 1));
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i).toObject().value("msg").toString(),
+                 QStringLiteral("enxurrada %1").arg(flood - rows.size() + i));
+    QVERIFY(note.value("id").toInt() > rows.last().toObject().value("id").toInt());
+}
+
+// Records far too big for the queue's bytes: the producer waits for room, and every one is stored.
+void TestLog::bigRecordsWaitForRoomAndAreAllKept()
+{
+    std::unique_ptr<QSemaphore> gate(holdWriter());
+    QVERIFY(gate);
+    const int count = 200;
+    const QString big(Log::kMaxTextChars - 100, QLatin1Char('g'));
+    std::atomic<int> sent{0};
+    std::unique_ptr<QThread> producer(QThread::create([&] {
+        for (int i = 0; i < count; ++i) {
+            Log::instance()->addMessage(1, QStringLiteral("f"), QStringLiteral("grande %1 ").arg(i) + big, 0);
+            ++sent;
+        }
+    }));
+    producer->start();
+    QTest::qWait(500);
+    const int beforeRoom = sent;
+    QVERIFY2(beforeRoom < count, qPrintable(QString::number(beforeRoom)));
+    QVERIFY(qint64(beforeRoom) * big.size() * 2 <= Log::kMaxQueueBytes + 2 * big.size() * 2);
+    gate->release();
+    QVERIFY(producer->wait(60000));
+    Log::instance()->flush();
+    QCOMPARE(Log::instance()
+                 ->getResultTable(QStringLiteral("SELECT count(*) AS n FROM MessageTable WHERE msg LIKE 'grande %'"))
+                 .at(0)
+                 .toObject()
+                 .value("n")
+                 .toInt(),
+             count);
+}
+
+void TestLog::longTextStoredCut()
+{
+    const QString text = QStringLiteral("longo ") + QString(3000000, QLatin1Char('l'));
+    Log::instance()->addTransaction(0, QStringLiteral("f"), QStringLiteral("longo"), QStringLiteral("1"), text,
+                                    text.size());
+    Log::instance()->flush();
+    const QJsonArray rows = Log::instance()->getResultTable(
+        QStringLiteral("SELECT msg, msg_size, length(CAST(msg AS BLOB)) AS bytes FROM TransactionTable "
+                       "WHERE code = 'longo'"));
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject row = rows.at(0).toObject();
+    QVERIFY(row.value("bytes").toInt() < 1024 * 1024);
+    QCOMPARE(row.value("msg_size").toInt(), text.size());
+    QVERIFY2(row.value("msg").toString().endsWith(
+                 QStringLiteral("[%1 caracteres não gravados]").arg(text.size() - Log::kMaxTextChars)),
+             qPrintable(row.value("msg").toString().right(60)));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -26,8 +26,7 @@ void TestModulesTable::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
-    ModulesTable::instance()->createDatabase(QStringLiteral("zev_db.db"));
-    ModulesTable::instance()->startThread();
+    ModulesTable::start();
     m_reader = new DbManager(QStringLiteral("zev_db.db"), this);
     QVERIFY(m_reader->databasePath().startsWith(m_dir.path()));
 }

@@ -105,6 +105,7 @@ private slots:
 
     void freshStoreDefaults();
     void saveDataEnciphersSecrets();
+    void clearCellularPasswordOfEarlierVersion();
     void nextRunReadsIdenticalValues();
     void readAfterSaveAnnouncesNothing();
     void wifiKeyCryptRemoved();
@@ -192,8 +193,8 @@ void TestNetworkConfig::saveDataEnciphersSecrets()
 
     QCOMPARE(store.value(QStringLiteral("GROUP_NETWORK_LAN/KEY_CRYPT")).toULongLong(), Register::kSettingsKey);
     QCOMPARE(store.value(QStringLiteral("GROUP_NETWORK_WIFI/KEY_CRYPT")).toULongLong(), Register::kSettingsKey);
-    QVERIFY(!store.contains(QStringLiteral("GROUP_NETWORK_GPRS/KEY_CRYPT")));
-    QCOMPARE(store.value(QStringLiteral("GROUP_NETWORK_GPRS/GPRS_PASSWORD")).toString(),
+    QCOMPARE(store.value(QStringLiteral("GROUP_NETWORK_GPRS/KEY_CRYPT")).toULongLong(), Register::kSettingsKey);
+    QCOMPARE(reader.decryptToString(store.value(QStringLiteral("GROUP_NETWORK_GPRS/GPRS_PASSWORD")).toString()),
              QStringLiteral("CelularSenha"));
 
     QFile raw(storeFile());
@@ -202,6 +203,25 @@ void TestNetworkConfig::saveDataEnciphersSecrets()
     QVERIFY(!text.contains("CaboSenha"));
     QVERIFY(!text.contains("WifiProxySenha"));
     QVERIFY(!text.contains("WifiChave"));
+    QVERIFY(!text.contains("CelularSenha"));
+}
+
+// A store written by an earlier version holds the cellular password in clear and no key in its
+// group: it still reads, and the next save enciphers it.
+void TestNetworkConfig::clearCellularPasswordOfEarlierVersion()
+{
+    {
+        QSettings store(storeFile(), QSettings::IniFormat);
+        store.setValue(QStringLiteral("GROUP_NETWORK/GROUP_NETWORK_GPRS/GPRS_PASSWORD"), QStringLiteral("Antiga#1"));
+    }
+    NetworkConfig network;
+    QCOMPARE(network.gprsConfig()->password(), QStringLiteral("Antiga#1"));
+    network.saveData();
+    QFile raw(storeFile());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("Antiga#1"));
+    NetworkConfig reread;
+    QCOMPARE(reread.gprsConfig()->password(), QStringLiteral("Antiga#1"));
 }
 
 void TestNetworkConfig::nextRunReadsIdenticalValues()

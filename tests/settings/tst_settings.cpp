@@ -94,14 +94,8 @@ void TestSettings::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
     QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
 
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
-    ModulesTable::instance()->createDatabase(QStringLiteral("zev_db.db"));
-    ModulesTable::instance()->startThread();
+    Log::start();
+    ModulesTable::start();
 
     DbManager probe(QStringLiteral("zev_db.db"));
     m_databasePath = probe.databasePath();

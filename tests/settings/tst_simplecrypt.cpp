@@ -102,6 +102,7 @@ void TestSimpleCrypt::roundTrip_data()
     QTest::newRow("accents") << QStringLiteral("35 - SP - SÃO PAULO");
     QTest::newRow("long repetitive") << QString(500, QLatin1Char('x'));
     QTest::newRow("one character") << QStringLiteral("|");
+    QTest::newRow("NUL inside") << QString::fromUtf8("senha\0depois do NUL", sizeof("senha\0depois do NUL") - 1);
 }
 
 void TestSimpleCrypt::roundTrip()

@@ -222,13 +222,20 @@ private slots:
         QTest::newRow("null pointer") << QStringLiteral("null") << int(FiscalCode::BLOQUEAR_SAT)
                                       << QStringLiteral("timeout");
         QTest::newRow("empty status") << QStringLiteral("empty") << int(FiscalCode::CONSULTA_STATUS_OP)
-                                      << QStringLiteral("one row");
+                                      << QStringLiteral("timeout rows");
         QTest::newRow("malformed") << QStringLiteral("malformed") << int(FiscalCode::CONSULTAR_SAT)
                                    << QStringLiteral("as is");
         QTest::newRow("slow") << QStringLiteral("delay=1200") << int(FiscalCode::CONSULTAR_SAT)
                               << QStringLiteral("late");
         QTest::newRow("long log") << QStringLiteral("log=2500") << int(FiscalCode::EXTRAIR_LOG)
                                   << QStringLiteral("records");
+        // Real units' ways, shown as they come.
+        QTest::newRow("busy unit") << QStringLiteral("busy=1") << int(FiscalCode::CONSULTAR_SAT)
+                                   << QStringLiteral("busy");
+        QTest::newRow("27 status fields")
+            << QStringLiteral("status27") << int(FiscalCode::CONSULTA_STATUS_OP) << QStringLiteral("27 rows");
+        QTest::newRow("zero dates") << QStringLiteral("zero-dates") << int(FiscalCode::CONSULTA_STATUS_OP)
+                                    << QStringLiteral("no dates");
     }
 
     void faults()
@@ -254,9 +261,11 @@ private slots:
             QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{6}\\|EEEEE\\|TIMEOUT$")).match(payload).hasMatch(),
                      qPrintable(payload));
             QCOMPARE(recorder.events, QStringList{QStringLiteral("timeout")});
-        } else if (kind == QLatin1String("one row")) {
-            QCOMPARE(QJsonDocument::fromJson(payload.toUtf8()).array().size(), 1);
-            QVERIFY(recorder.events.isEmpty());
+        } else if (kind == QLatin1String("timeout rows")) {
+            const QJsonArray rows = QJsonDocument::fromJson(payload.toUtf8()).array();
+            QCOMPARE(rows.size(), 3);
+            QCOMPARE(rows.at(2).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("TIMEOUT"));
+            QCOMPARE(recorder.events, QStringList{QStringLiteral("timeout")});
         } else if (kind == QLatin1String("as is")) {
             QVERIFY2(payload.startsWith(QStringLiteral("#ERR#")) && !payload.contains(QLatin1Char('|')),
                      qPrintable(payload));
@@ -264,6 +273,19 @@ private slots:
         } else if (kind == QLatin1String("late")) {
             QVERIFY(timer.elapsed() >= 1200);
             QCOMPARE(codeOf(payload), QStringLiteral("08000"));
+        } else if (kind == QLatin1String("busy")) {
+            QCOMPARE(payload.section(QLatin1Char('|'), 1, 2),
+                     QStringLiteral("08098|SAT em processamento. Tente novamente."));
+            QVERIFY(recorder.events.isEmpty());
+        } else if (kind == QLatin1String("27 rows")) {
+            QCOMPARE(QJsonDocument::fromJson(payload.toUtf8()).array().size(), 27);
+            QCOMPARE(valueOf(payload, QStringLiteral("Vencimento do certificado instalado")), QString());
+            QVERIFY(!payload.contains(QStringLiteral("Estado de operação do SAT")));
+        } else if (kind == QLatin1String("no dates")) {
+            // Fourteen zeros are no date: the row is there, empty.
+            QCOMPARE(valueOf(payload, QStringLiteral("Ultima transmissão para Sefaz")), QString());
+            QCOMPARE(valueOf(payload, QStringLiteral("Última comunicação")), QString());
+            QCOMPARE(valueOf(payload, QStringLiteral("Estado de operação do SAT")), QStringLiteral("DESBLOQUEADO (0)"));
         } else {
             QCOMPARE(recorder.records.size(), 2500);
             QCOMPARE(recorder.records.last().value(QStringLiteral("details")).toString(),

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 namespace OrvoTest {
 
@@ -36,12 +37,7 @@ inline void isolate(const QString& root)
 // The program log as start-up brings it up, on the database of the isolated data folder.
 inline void startLog()
 {
-    Log* log = Log::instance();
-    log->createDatabase(QStringLiteral("zev_db.db"));
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
-    log->startThread();
+    Log::start();
 }
 
 // Sends one request and waits for its answer; empty when none came in time.
@@ -58,6 +54,37 @@ inline QString payloadOf(const QJsonObject& obj)
 {
     return obj.value(QStringLiteral("payload")).toString();
 }
+
+// Every signal of a module's requests, in the order the GUI thread saw them.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(FiscalModule* module)
+    {
+        connect(module, &FiscalModule::requestTx, this, [this] { events << QStringLiteral("requestTx"); });
+        connect(module, &FiscalModule::requestRx, this,
+                [this](bool data) { events << QStringLiteral("requestRx(%1)").arg(data ? "true" : "false"); });
+        connect(module, &FiscalModule::timeout, this, [this] { events << QStringLiteral("timeout"); });
+        connect(module, &FiscalModule::appendTable, this, [this](const QJsonObject& obj) {
+            events << QStringLiteral("appendTable");
+            records << obj;
+        });
+        connect(module, &FiscalModule::progressExtracLogs, this, [this](double value) {
+            events << QStringLiteral("progress");
+            progress << value;
+        });
+        connect(module, &FiscalModule::received, this, [this](const QJsonObject& obj) {
+            events << QStringLiteral("received");
+            results << obj;
+            payloads << payloadOf(obj);
+        });
+    }
+    QStringList events;
+    QList<QJsonObject> records;
+    QList<double> progress;
+    QList<QJsonObject> results;
+    QStringList payloads;
+};
 
 // The substitute driver, with the hooks it exports for tests. The hooks work through the state
 // folder, so they reach the copy of the library that runs in the driver host as well as this one.

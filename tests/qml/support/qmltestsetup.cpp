@@ -40,8 +40,7 @@ void QmlTestSetup::applicationAvailable()
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, root + QStringLiteral("/system"));
 
     OrvoTest::startLog();
-    ModulesTable::instance()->createDatabase(QStringLiteral("zev_db.db"));
-    ModulesTable::instance()->startThread();
+    ModulesTable::start();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -65,6 +64,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("g_network"), m_network);
     context->setContextProperty(QStringLiteral("g_fileio"), m_fileIO);
     context->setContextProperty(QStringLiteral("OrvoSim"), m_sim);
+    context->setContextProperty(QStringLiteral("g_log"), Log::instance());
 }
 
 void QmlTestSetup::cleanupTestCase()
