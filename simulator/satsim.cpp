@@ -31,7 +31,9 @@ namespace {
 // unarmed library only keeps its last call in memory.
 //   next-<Function>   "A" and the next answer, or "N" for a null pointer; taken by one call
 //   delay-<Function>  milliseconds the next call waits; taken by one call
-//   lastcall          the last call, "Function|arg|..."
+//   lastcall          the last call, "Function|arg|...", after its length in ten digits and a line
+//                     feed; written over in place, never cut short, since cutting a file makes some
+//                     file systems write it out at once, on every call
 std::mutex g_hookMutex;
 std::string g_lastCall;
 std::atomic<unsigned> g_taken{0};
@@ -115,14 +117,32 @@ QString text(const char* value)
     return value ? QString::fromUtf8(value) : QString();
 }
 
+const int kLengthDigits = 10;
+
 void record(const std::string& call)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_lastCall = call;
     // Fails quietly while the hooks are not armed (no folder).
     QFile file(hooksFolder() + QStringLiteral("/lastcall"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(call.data(), qint64(call.size()));
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    file.write(QByteArray::number(qint64(call.size())).rightJustified(kLengthDigits, '0') + '\n');
+    file.write(call.data(), qint64(call.size()));
+}
+
+// The last call as `record` left it; false when there is none.
+bool recorded(std::string& call)
+{
+    QFile file(hooksFolder() + QStringLiteral("/lastcall"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 size = file.read(kLengthDigits + 1).trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    call = file.read(size).toStdString();
+    return true;
 }
 
 void delayIfAsked(const char* function)
@@ -217,10 +237,7 @@ SAT_EXPORT int OrvoSimLastCall(char* buffer, int size)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     std::string last = g_lastCall;
-    QFile file(hooksFolder() + QStringLiteral("/lastcall"));
-    if (file.open(QIODevice::ReadOnly))
-        last = file.readAll().toStdString();
-    else if (QFileInfo::exists(hooksFolder()))
+    if (!recorded(last) && QFileInfo::exists(hooksFolder()))
         last.clear(); // armed and reset: nothing has been called since
     if (buffer && size > 0) {
         const size_t n = std::min(last.size(), static_cast<size_t>(size - 1));

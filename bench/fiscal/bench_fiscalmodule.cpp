@@ -1,6 +1,6 @@
 // Module control figures: a 100 000-line module log from request to the last record on the GUI
-// thread (beside the bare decode-and-split floor), and the round trip of one ConsultarSAT; both with
-// the driver in its host process and inside the program, in the same run.
+// thread (beside the bare decode-and-split floor), and the round trip of one ConsultarSAT; each
+// with the driver in its host process and inside the program, in turns, in the same run.
 // Runs in a temporary settings and data folder; the program log goes to a temporary database.
 #include "driverhostclient.h"
 #include "driversat.h"
@@ -24,18 +24,57 @@
 #include <vector>
 
 namespace {
-OrvoTest::Simulator* g_simulator = nullptr;
 QString g_faultFile;
 const int kLines = 100000;
 
-// Per place (0 in the program, 1 in the host): the figures compared at the end.
-double g_medianUs[2] = {0, 0};
-double g_p99Us[2] = {0, 0};
-double g_extractionMs[2] = {0, 0};
-
-void place(const benchmark::State& state)
+// Both places, the program (0) and the driver host (1), are measured in turns inside one benchmark,
+// so that a machine that grows busier, or a database that grows, weighs on both alike.
+enum Place
 {
-    DriverHostClient::setMode(state.range(0) ? DriverHostClient::Mode::Host : DriverHostClient::Mode::InProcess);
+    InProgram = 0,
+    InHost = 1
+};
+
+struct Figures
+{
+    std::vector<double> times[2];
+    double median(int place) { return percentile(place, 50); }
+    double p99(int place) { return percentile(place, 99); }
+    double mean(int place)
+    {
+        double sum = 0;
+        for (double t : times[place])
+            sum += t;
+        return times[place].empty() ? 0 : sum / double(times[place].size());
+    }
+    double percentile(int place, int p)
+    {
+        std::vector<double>& t = times[place];
+        if (t.empty())
+            return 0;
+        std::sort(t.begin(), t.end());
+        return t[std::min(t.size() - 1, t.size() * size_t(p) / 100)];
+    }
+};
+
+Figures g_roundTrip;
+Figures g_extraction;
+
+void use(int place)
+{
+    DriverHostClient::setMode(place == InHost ? DriverHostClient::Mode::Host : DriverHostClient::Mode::InProcess);
+}
+
+// Calls `measure(place)` for both places, `pairs` times, the first place alternating.
+template <typename Measure> void inTurns(int pairs, Measure measure)
+{
+    for (int i = 0; i < pairs; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const int place = (i + k) % 2;
+            use(place);
+            measure(place);
+        }
+    DriverHostClient::setMode(DriverHostClient::Mode::Configured);
 }
 
 void setFault(const QByteArray& fault)
@@ -77,44 +116,40 @@ void resetPeak()
         clear.write("5");
 }
 
-// The substitute driver makes up the log (the `log` fault item) on each call, in either place.
+// A 100 000-line module log from the request to the last record on the GUI thread. The
+// substitute driver makes the log up (the `log` fault item) on each call, in either place.
 void BM_LogExtraction(benchmark::State& state)
 {
-    place(state);
     setFault("log=" + QByteArray::number(kLines) + "@ExtrairLogs");
     FiscalModule module;
     module.setSerialNumber(QStringLiteral("900004019"));
     int records = 0;
     QObject::connect(&module, &FiscalModule::appendTable, [&records](const QJsonObject&) { ++records; });
-    long peak = 0;
-    double total = 0;
+    long peak[2] = {0, 0};
     for (auto _ : state) {
-        records = 0;
-        resetPeak();
-        const long before = peakKb();
-        QElapsedTimer timer;
-        timer.start();
-        QEventLoop loop;
-        QObject::connect(&module, &FiscalModule::received, &loop, &QEventLoop::quit);
-        module.sendMessage(FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
-        loop.exec();
-        total += timer.nsecsElapsed() / 1e6;
-        peak = std::max(peak, peakKb() - before);
-        if (records != kLines)
-            state.SkipWithError("records missing");
+        inTurns(1, [&](int place) {
+            records = 0;
+            resetPeak();
+            const long before = peakKb();
+            QElapsedTimer timer;
+            timer.start();
+            QEventLoop loop;
+            QObject::connect(&module, &FiscalModule::received, &loop, &QEventLoop::quit);
+            module.sendMessage(FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
+            loop.exec();
+            g_extraction.times[place].push_back(timer.nsecsElapsed() / 1e6);
+            peak[place] = std::max(peak[place], peakKb() - before);
+            if (records != kLines)
+                state.SkipWithError("records missing");
+        });
     }
     setFault(QByteArray());
-    g_extractionMs[state.range(0)] = total / double(state.iterations());
-    state.counters["records"] = records;
-    state.counters["peak_extra_MB"] = peak / 1024.0;
+    state.counters["program_ms"] = g_extraction.mean(InProgram);
+    state.counters["host_ms"] = g_extraction.mean(InHost);
+    state.counters["program_peak_MB"] = peak[InProgram] / 1024.0;
+    state.counters["host_peak_MB"] = peak[InHost] / 1024.0;
 }
-BENCHMARK(BM_LogExtraction)
-    ->ArgName("host")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_LogExtraction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The floor: decode the same Base64 and cut it into lines and fields, nothing else.
 void BM_LogDecodeFloor(benchmark::State& state)
@@ -130,83 +165,63 @@ void BM_LogDecodeFloor(benchmark::State& state)
 }
 BENCHMARK(BM_LogDecodeFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// 1 000 ConsultarSAT in each place, one after the other, through the module control: session
+// number, transaction records, delivery.
 void BM_ConsultarSatRoundTrip(benchmark::State& state)
 {
-    place(state);
     FiscalModule module;
-    std::vector<double> times;
     for (auto _ : state) {
-        times.clear();
-        for (int i = 0; i < 1000; ++i) {
+        inTurns(1000, [&](int place) {
             QElapsedTimer timer;
             timer.start();
             QEventLoop loop;
             QObject::connect(&module, &FiscalModule::received, &loop, &QEventLoop::quit);
             module.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
             loop.exec();
-            times.push_back(timer.nsecsElapsed() / 1000.0);
-        }
+            g_roundTrip.times[place].push_back(timer.nsecsElapsed() / 1000.0);
+        });
     }
-    std::sort(times.begin(), times.end());
-    g_medianUs[state.range(0)] = times[times.size() / 2];
-    g_p99Us[state.range(0)] = times[times.size() * 99 / 100];
-    state.counters["median_us"] = g_medianUs[state.range(0)];
-    state.counters["p99_us"] = g_p99Us[state.range(0)];
+    state.counters["program_median_us"] = g_roundTrip.median(InProgram);
+    state.counters["program_p99_us"] = g_roundTrip.p99(InProgram);
+    state.counters["host_median_us"] = g_roundTrip.median(InHost);
+    state.counters["host_p99_us"] = g_roundTrip.p99(InHost);
 }
+BENCHMARK(BM_ConsultarSatRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The binding alone, without the module control's settings and records around it: what the host
-// itself adds to one driver call.
+// itself adds to one driver call (range 0: ConsultarSAT x1000; 1: the 100 000-line log x3).
 void BM_DriverCall(benchmark::State& state)
 {
-    place(state);
-    const bool log = state.range(1) != 0;
+    const bool log = state.range(0) != 0;
     if (log)
         setFault("log=" + QByteArray::number(kLines) + "@ExtrairLogs");
-    std::vector<double> times;
+    Figures figures;
     int session = 1;
     // The binding's debug lines would go to the program log's database; that cost is not the host's.
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        DriverSat driver;
-        driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
-        const QString answer =
-            DriverSat::answer(log ? driver.funcExtrairLogs(session, "abc") : driver.funcConsultarSAT(session));
-        ++session;
-        times.push_back(timer.nsecsElapsed() / 1000.0);
-        if (answer.isEmpty())
-            state.SkipWithError("no answer");
+        inTurns(log ? 3 : 1000, [&](int place) {
+            QElapsedTimer timer;
+            timer.start();
+            DriverSat driver;
+            driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+            const QString answer =
+                DriverSat::answer(log ? driver.funcExtrairLogs(session, "abc") : driver.funcConsultarSAT(session));
+            ++session;
+            figures.times[place].push_back(timer.nsecsElapsed() / 1000.0);
+            if (answer.isEmpty())
+                state.SkipWithError("no answer");
+        });
     }
     qInstallMessageHandler(previous);
     setFault(QByteArray());
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[times.size() * 99 / 100];
+    state.counters["program_median_us"] = figures.median(InProgram);
+    state.counters["program_p99_us"] = figures.p99(InProgram);
+    state.counters["host_median_us"] = figures.median(InHost);
+    state.counters["host_p99_us"] = figures.p99(InHost);
 }
-BENCHMARK(BM_DriverCall)
-    ->ArgNames({"host", "log"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Iterations(1000);
-BENCHMARK(BM_DriverCall)
-    ->ArgNames({"host", "log"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-
-// The host starts on the first call; the warm-up run keeps that out of the figures.
-BENCHMARK(BM_ConsultarSatRoundTrip)
-    ->ArgName("host")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_DriverCall)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv)
@@ -216,10 +231,9 @@ int main(int argc, char** argv)
     OrvoTest::isolate(dir.path());
     OrvoTest::startLog();
 
-    OrvoTest::Simulator simulator;
+    OrvoTest::Simulator simulator; // arms the driver's test hooks, as in the tests
     if (!simulator.load())
         return 1;
-    g_simulator = &simulator;
     g_faultFile = dir.path() + QStringLiteral("/simulator/fault");
     FiscalModule control;
     control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
@@ -230,17 +244,20 @@ int main(int argc, char** argv)
         QObject::connect(&control, &FiscalModule::received, &loop, &QEventLoop::quit);
         control.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
         loop.exec();
+        DriverHostClient::setMode(DriverHostClient::Mode::Configured);
     }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_medianUs[0] > 0 && g_medianUs[1] > 0)
+    if (!g_roundTrip.times[InHost].empty())
         std::printf("ConsultarSAT x1000: in the program median %.1f us, p99 %.1f us; in the host median %.1f us, "
                     "p99 %.1f us: the host adds %.1f us to the median\n",
-                    g_medianUs[0], g_p99Us[0], g_medianUs[1], g_p99Us[1], g_medianUs[1] - g_medianUs[0]);
-    if (g_extractionMs[0] > 0 && g_extractionMs[1] > 0)
+                    g_roundTrip.median(InProgram), g_roundTrip.p99(InProgram), g_roundTrip.median(InHost),
+                    g_roundTrip.p99(InHost), g_roundTrip.median(InHost) - g_roundTrip.median(InProgram));
+    if (!g_extraction.times[InHost].empty())
         std::printf("ExtrairLogs, %d lines: in the program %.0f ms, in the host %.0f ms: %.2fx\n", kLines,
-                    g_extractionMs[0], g_extractionMs[1], g_extractionMs[1] / g_extractionMs[0]);
+                    g_extraction.mean(InProgram), g_extraction.mean(InHost),
+                    g_extraction.mean(InHost) / g_extraction.mean(InProgram));
     Log::instance()->shutdown();
     return 0;
 }

@@ -32,9 +32,11 @@ struct Figures
 };
 
 // One request as a page makes it: sent, received, parsed on the GUI thread.
-Figures measure(OrvoTest::Simulator& simulator, const QByteArray& answer)
+// A status page parses rows; the other pages split the answer at "|".
+Figures measure(OrvoTest::Simulator& simulator, const QByteArray& answer, bool status)
 {
-    simulator.setNextAnswer(QStringLiteral("ConsultarStatusOperacionalMFE"), answer);
+    simulator.setNextAnswer(status ? QStringLiteral("ConsultarStatusOperacionalMFE") : QStringLiteral("BloquearSAT"),
+                            answer);
     QThread::msleep(200);
     Bench::PeakMemory memory;
 
@@ -54,12 +56,15 @@ Figures measure(OrvoTest::Simulator& simulator, const QByteArray& answer)
     FiscalModule module;
     QEventLoop loop;
     QObject::connect(&module, &FiscalModule::received, [&](const QJsonObject& obj) {
-        QJSValue parse = engine.globalObject().property(QStringLiteral("JSON")).property(QStringLiteral("parse"));
+        QJSValue parse = status
+                             ? engine.globalObject().property(QStringLiteral("JSON")).property(QStringLiteral("parse"))
+                             : engine.evaluate(QStringLiteral("(function (text) { return text.split('|'); })"));
         const QJSValue rows = parse.call({obj.value(QStringLiteral("payload")).toString()});
         figures.rows = rows.property(QStringLiteral("length")).toInt();
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
     });
-    module.sendMessage(FiscalCode::CONSULTA_STATUS_OP_MFE, QStringLiteral("00000000"));
+    module.sendMessage(status ? FiscalCode::CONSULTA_STATUS_OP_MFE : FiscalCode::BLOQUEAR_SAT,
+                       QStringLiteral("00000000"));
     loop.exec();
     figures.totalMs = clock.elapsed();
     ticker.stop();
@@ -97,16 +102,18 @@ int main(int argc, char** argv)
     {
         const char* name;
         QByteArray answer;
+        bool status;
     } cases[] = {
-        {"ordinary 58 fields (floor)", ordinaryAnswer()},
-        {"64 MB of empty fields", QByteArray(size, '|')},
-        {"64 MB in one field", "000001|10000|" + QByteArray(size, 'x')},
+        {"ordinary 58 fields (floor)", ordinaryAnswer(), true},
+        {"64 MB of empty fields", QByteArray(size, '|'), true},
+        {"64 MB in one field", "000001|10000|" + QByteArray(size, 'x'), true},
+        {"block, 64 MB (not status)", "000001|16000|" + QByteArray(size, 'x'), false},
     };
     for (const bool host : {true, false}) {
         DriverHostClient::setMode(host ? DriverHostClient::Mode::Host : DriverHostClient::Mode::InProcess);
         Figures floor;
         for (const auto& c : cases) {
-            const Figures f = measure(simulator, c.answer);
+            const Figures f = measure(simulator, c.answer, c.status);
             if (floor.totalMs == 0)
                 floor = f;
             std::printf("%-8s %-28s rows %5d  total %7.1f ms  longest GUI gap %6.1f ms (floor %.1f)  "

@@ -125,6 +125,13 @@ bool takeStandardStreams()
     dup2(2, 1);
     signal(SIGPIPE, SIG_IGN);
 #endif
+#if defined(Q_OS_LINUX)
+    // A module log of several megabytes crosses a 64 KB pipe in a hundred turns of the program's
+    // reading thread, each waiting for its turn on a busy machine; a larger pipe needs a few.
+    for (const int size : {8 << 20, 1 << 20})
+        if (fcntl(g_out, F_SETPIPE_SZ, size) >= 0)
+            break;
+#endif
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -56,11 +57,34 @@ private:
     QStringList m_fields;
 };
 
-QString callDriver(const std::function<char*(DriverSat&)>& call)
+// The longest answer a page is given. No module answers so much (a sale of the largest CF-e allowed,
+// 1 500 KB, answers about 2 MB);
+// a longer one is cut before it is decoded, with the number of characters left out, so a broken
+// driver cannot fill the memory or freeze the window. The module log is exempt: it is read whole.
+const int kMaxAnswerBytes = 2560 * 1024;
+
+QString boundedAnswer(const char* raw)
+{
+    const size_t length = raw ? std::strlen(raw) : 0;
+    if (length <= size_t(kMaxAnswerBytes))
+        return DriverSat::answer(raw);
+    int cut = kMaxAnswerBytes;
+    while (cut > 0 && (static_cast<unsigned char>(raw[cut]) & 0xC0) == 0x80)
+        --cut; // never in the middle of a UTF-8 sequence
+    qint64 left = 0;
+    for (size_t i = size_t(cut); i < length; ++i)
+        if ((static_cast<unsigned char>(raw[i]) & 0xC0) != 0x80)
+            ++left;
+    return DriverSat::answer(QByteArray(raw, cut).constData()) +
+           QStringLiteral(" … [%1 caracteres não exibidos]").arg(left);
+}
+
+QString callDriver(const std::function<char*(DriverSat&)>& call, bool whole = false)
 {
     DriverSat driver;
     driver.setDllName(FiscalModule::dllPath());
-    return DriverSat::answer(call(driver));
+    const char* raw = call(driver);
+    return whole ? DriverSat::answer(raw) : boundedAnswer(raw);
 }
 
 // A status answer becomes display rows; only the part that can be shown is decoded at all, so a
@@ -560,7 +584,7 @@ void FiscalModule::toConsultStatusOpMFE(QString payload, QString& result)
 void FiscalModule::toExtractLog(QString payload, QString& result)
 {
     const Fields f(payload);
-    result = callDriver([&f](DriverSat& d) { return d.funcExtrairLogs(f.number(0), f.utf8(1).constData()); });
+    result = callDriver([&f](DriverSat& d) { return d.funcExtrairLogs(f.number(0), f.utf8(1).constData()); }, true);
 }
 
 void FiscalModule::toBlockSat(QString payload, QString& result)

@@ -166,15 +166,15 @@ private slots:
     // A call that hangs is in flight when another one crashes the host: both are answered.
     void everyRequestInFlightIsAnswered()
     {
-        setFault(QStringLiteral("delay=3000@BloquearSAT crash@ConsultarSAT"));
+        setFault(QStringLiteral("delay=10000@BloquearSAT crash@ConsultarSAT"));
         FiscalModule slow;
         FiscalModule crashing;
         Recorder slowRecorder(&slow);
         Recorder crashingRecorder(&crashing);
         slow.sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(m_simulator.lastCall().startsWith(QStringLiteral("BloquearSAT|")), 5000);
         crashing.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
-        QTRY_COMPARE_WITH_TIMEOUT(slowRecorder.payloads.size() + crashingRecorder.payloads.size(), 2, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(slowRecorder.payloads.size() + crashingRecorder.payloads.size(), 2, 8000);
         QVERIFY2(slowRecorder.payloads.first().startsWith(QStringLiteral("000001|EEEEE|") + kEnded),
                  qPrintable(slowRecorder.payloads.first()));
         QVERIFY2(crashingRecorder.payloads.first().startsWith(QStringLiteral("000002|EEEEE|") + kEnded),
@@ -196,10 +196,10 @@ private slots:
         QVERIFY(second != first);
 
         // With a call in flight the old host finishes it first.
-        m_simulator.setNextDelay(QStringLiteral("BloquearSAT"), 1000);
+        m_simulator.setNextDelay(QStringLiteral("BloquearSAT"), 1500);
         Recorder recorder(&module);
         module.sendMessage(FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(m_simulator.lastCall().startsWith(QStringLiteral("BloquearSAT|")), 5000);
         module.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
         QVERIFY(alive(second));
         QTRY_COMPARE_WITH_TIMEOUT(recorder.payloads.size(), 1, 5000);
@@ -240,16 +240,20 @@ private slots:
         settings.sync();
         QVERIFY(!DriverHostClient::enabled());
 
+        const QList<qint64> before = DriverHostClient::hostProcessIds();
         FiscalModule module;
         module.setDll(m_copy); // a library no host has loaded yet
         const QString payload = send(module, FiscalCode::CONSULTAR_SAT, QString());
+        const QList<qint64> after = DriverHostClient::hostProcessIds();
         module.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
         settings.remove(QStringLiteral("DRIVER"));
         settings.sync();
         qunsetenv("ORVO_DRIVER_IN_PROCESS");
 
         QCOMPARE(payload, QStringLiteral("000001|08000|SAT em operação||"));
-        QCOMPARE(DriverHostClient::hostProcessIds(), QList<qint64>());
+        for (qint64 host : after)
+            QVERIFY(before.contains(host)); // no host started; an earlier one may still be ending
+        QTRY_COMPARE_WITH_TIMEOUT(DriverHostClient::hostProcessIds(), QList<qint64>(), 5000);
         QVERIFY(DriverHostClient::enabled());
     }
 

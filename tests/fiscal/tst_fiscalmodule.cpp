@@ -292,6 +292,22 @@ private slots:
         }
     }
 
+    // An answer no module gives, 6 MB long: the page gets its first 2.5 MB and the count of the rest.
+    void enormousAnswerIsCut()
+    {
+        const QByteArray head = "000001|16000|";
+        m_simulator.setNextAnswer("BloquearSAT", head + QByteArray(6 * 1024 * 1024, 'x'));
+        FiscalModule module;
+        const QString payload = payloadOf(send(module, FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc")));
+        const int kept = 2560 * 1024;
+        QVERIFY(payload.startsWith(QString::fromLatin1(head)));
+        QCOMPARE(
+            payload.size(),
+            kept + QStringLiteral(" … [%1 caracteres não exibidos]").arg(6 * 1024 * 1024 + head.size() - kept).size());
+        QVERIFY(payload.endsWith(
+            QStringLiteral(" … [%1 caracteres não exibidos]").arg(6 * 1024 * 1024 + head.size() - kept)));
+    }
+
     // Every driver thread held by a call without an answer: the next request is answered at once
     // instead of waiting silently behind them.
     void saturatedDriverAnswersAtOnce()
