@@ -6,6 +6,7 @@
 #include "fiscalmodule.h"
 #include "gprsconfig.h"
 #include "lanconfig.h"
+#include "logtablemodel.h"
 #include "moduleform.h"
 #include "networkform.h"
 #include "ntpclient.h"
@@ -21,6 +22,7 @@ void registerQmlTypes()
 {
     qmlRegisterType<FiscalCode>("Orvo.FiscalCode", 1, 0, "FiscalCode");
     qmlRegisterType<SortFilterProxyModel>("org.qtproject.example", 1, 0, "SortFilterProxyModel");
+    qmlRegisterType<LogTableModel>("org.qtproject.example", 1, 0, "LogTableModel");
     qmlRegisterType<ExtractLog>("ExtractLog", 1, 0, "ExtractLog");
     qmlRegisterType<NtpTest>("NtpTest", 1, 0, "NtpTest");
     qmlRegisterType<ServerTest>("ServerTest", 1, 0, "ServerTest");
@@ -43,4 +45,5 @@ void registerQmlTypes()
     qRegisterMetaType<NtpReply>("NtpReply");
     qRegisterMetaType<QHostAddress>("QHostAddress");
     qRegisterMetaType<FiscalResult>("FiscalResult");
+    qRegisterMetaType<LogRecords>("LogRecords");
 }

@@ -6,6 +6,7 @@
 #include "fiscalcode.h"
 #include "fiscalrequestrelay.h"
 #include "log.h"
+#include "modulelogdecoder.h"
 #include "networkconfig.h"
 #include "register.h"
 #include "statusrender.h"
@@ -17,6 +18,7 @@
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
@@ -24,6 +26,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -155,7 +158,8 @@ QThreadPool* answerPool()
 FiscalModule::FiscalModule(QObject* parent) : IControl(parent)
 {
     qRegisterMetaType<FiscalResult>();
-    qRegisterMetaType<QList<QJsonObject>>();
+    qRegisterMetaType<LogRecords>();
+    qRegisterMetaType<LogRecordFlowPtr>();
     m_handlers = {
         {FiscalCode::ATIVAR_SAT, &FiscalModule::toActivateSat},
         {FiscalCode::ENVIAR_DADOS_VENDA, &FiscalModule::toSendSaleData},
@@ -177,8 +181,14 @@ FiscalModule::FiscalModule(QObject* parent) : IControl(parent)
     };
 }
 
-// Requests still running keep going on the pool; their answers are simply not delivered.
-FiscalModule::~FiscalModule() = default;
+// Requests still running keep going on the pool; their answers are simply not delivered, and a
+// log extraction stops decoding.
+FiscalModule::~FiscalModule()
+{
+    for (const QWeakPointer<LogRecordFlow>& weak : qAsConst(m_flows))
+        if (const LogRecordFlowPtr flow = weak.toStrongRef())
+            flow->close();
+}
 
 QThreadPool* FiscalModule::pool()
 {
@@ -357,12 +367,32 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
         }));
 }
 
-void FiscalModule::onLogRecords(const QList<QJsonObject>& records, int first, double step)
+void FiscalModule::onLogRecords(const LogRecords& records, int first, double step, const LogRecordFlowPtr& flow)
 {
-    for (int i = 0; i < records.size(); ++i) {
-        emit appendTable(records.at(i));
+    if (first == 1) {
+        m_flows.erase(std::remove_if(m_flows.begin(), m_flows.end(),
+                                     [](const QWeakPointer<LogRecordFlow>& weak) { return weak.isNull(); }),
+                      m_flows.end());
+        m_flows.append(flow);
+    }
+    // One signal per record only for those who listen: building a JSON object for each of a
+    // hundred thousand records nobody reads would cost more than the whole decoding.
+    static const QMetaMethod appendTableSignal = QMetaMethod::fromSignal(&FiscalModule::appendTable);
+    static const QMetaMethod progressSignal = QMetaMethod::fromSignal(&FiscalModule::progressExtracLogs);
+    const bool perRecord = isSignalConnected(appendTableSignal) || isSignalConnected(progressSignal);
+    for (int i = 0; perRecord && i < records.size(); ++i) {
+        const LogRecord& r = records.at(i);
+        QJsonObject obj;
+        obj.insert(QStringLiteral("serialnumber"), r.serialnumber);
+        obj.insert(QStringLiteral("datetime"), r.datetime);
+        obj.insert(QStringLiteral("process"), r.process);
+        obj.insert(QStringLiteral("type"), r.type);
+        obj.insert(QStringLiteral("details"), r.details);
+        emit appendTable(obj);
         emit progressExtracLogs((first + i) * step);
     }
+    emit appendRecords(records, (first + records.size() - 1) * step);
+    flow->release();
 }
 
 void FiscalModule::onResultModule()
@@ -433,53 +463,39 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
 void FiscalModule::extractLogRecords(const QString& answer, const QString& functionName, const QString& serialNumber,
                                      FiscalRequestRelay* relay)
 {
-    const QStringList fields = answer.split(QLatin1Char('|'));
-    const QString encoded = fields.value(5);
-    if (fields.size() < 6 || encoded.isEmpty())
+    // Field 5 is found in place: the answer is the whole log in Base64, and splitting it would
+    // copy all of it once more.
+    int start = 0;
+    for (int separator = 0; separator < 5 && start >= 0; ++separator) {
+        start = answer.indexOf(QLatin1Char('|'), start);
+        if (start >= 0)
+            ++start;
+    }
+    if (start < 0)
+        return;
+    const int end = answer.indexOf(QLatin1Char('|'), start);
+    const QStringView encoded = QStringView(answer).mid(start, (end < 0 ? answer.size() : end) - start);
+    if (encoded.isEmpty())
         return;
 
     QElapsedTimer timer;
     timer.start();
-    Log::instance()->addTransaction(0, kExecuteFunction, functionName, fields.value(0), encoded, encoded.size());
+    Log::instance()->addTransaction(0, kExecuteFunction, functionName, answer.left(answer.indexOf(QLatin1Char('|'))),
+                                    encoded.toString(), encoded.size());
     qDebug() << "elapsed" << timer.elapsed() << "ms";
 
-    QByteArray bytes = QByteArray::fromBase64(encoded.toLatin1());
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QString text = QString::fromUtf8(bytes);
-    bytes.clear();
-    const double step = 1.0 / (text.count(QLatin1Char('\n')) + 1);
-
-    // Walks the lines in place: a log of a hundred thousand lines never exists twice in memory.
-    const int batchSize = 256;
-    QList<QJsonObject> batch;
-    batch.reserve(batchSize);
-    int batchFirst = 1;
-    int start = 0;
-    for (int k = 1;; ++k) {
-        int end = text.indexOf(QLatin1Char('\n'), start);
-        const bool last = end < 0;
-        if (last)
-            end = text.size();
-        const QVector<QStringRef> parts = text.midRef(start, end - start).split(QLatin1Char('|'));
-        auto part = [&parts](int index) { return index < parts.size() ? parts.at(index).toString() : QString(); };
-        QJsonObject record;
-        record.insert(QStringLiteral("serialnumber"), serialNumber);
-        record.insert(QStringLiteral("datetime"), moduleDateTimeText(part(0)));
-        record.insert(QStringLiteral("process"), part(1));
-        record.insert(QStringLiteral("type"), part(2));
-        record.insert(QStringLiteral("details"), part(3));
-        batch.append(record);
-        if (last || batch.size() == batchSize) {
-            emit relay->logRecords(batch, batchFirst, step);
-            batch.clear();
-            batchFirst = k + 1;
-        }
-        if (last)
-            break;
-        start = end + 1;
-    }
+    const LogRecordFlowPtr flow = relay->logFlow();
+    const double step = 1.0 / ModuleLogDecoder::countLines(encoded);
+    int first = 1;
+    ModuleLogDecoder decoder(serialNumber);
+    const int records = decoder.decode(encoded, 1000, [&](LogRecords& batch) {
+        if (!relay->hasLogListener() || !flow->acquire())
+            return false;
+        emit relay->logRecords(batch, first, step, flow);
+        first += batch.size();
+        return true;
+    });
+    qDebug() << "log records" << records << "in" << timer.elapsed() << "ms";
 }
 
 void FiscalModule::toActivateSat(QString payload, QString& result)

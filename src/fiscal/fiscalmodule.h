@@ -2,10 +2,14 @@
 #define FISCALMODULE_H
 
 #include "icontrol.h"
+#include "logrecord.h"
+#include "logrecordflow.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QVector>
+#include <QWeakPointer>
 
 class QThreadPool;
 class FiscalRequestRelay;
@@ -82,6 +86,9 @@ signals:
     void timeout();
     void appendTable(QJsonObject obj);
     void newActivationCodeChanged(QString newActivationCode);
+    // The records of `appendTable` a batch at a time, with the progress after the batch's last
+    // one: for a table that takes rows in bulk (one record at a time is too slow for a long log).
+    void appendRecords(LogRecords records, double progress);
 
 public slots:
     void sendMessage(const int& funcCode, const QString& data) override;
@@ -91,7 +98,7 @@ public slots:
 
 private slots:
     void onResultModule();
-    void onLogRecords(const QList<QJsonObject>& records, int first, double step);
+    void onLogRecords(const LogRecords& records, int first, double step, const LogRecordFlowPtr& flow);
 
 private:
     // Runs on a worker thread; `relay` carries the progress signals back to this object.
@@ -101,6 +108,8 @@ private:
                                   FiscalRequestRelay* relay);
 
     QHash<int, Handler> m_handlers;
+    // The log extractions still running, closed when this object goes so their workers stop.
+    QVector<QWeakPointer<LogRecordFlow>> m_flows;
     quint64 m_lastRequest = 0;
     QString m_newActivationCode;
     QString m_serialNumber;

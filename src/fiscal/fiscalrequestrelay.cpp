@@ -1,3 +1,10 @@
 #include "fiscalrequestrelay.h"
 
-FiscalRequestRelay::FiscalRequestRelay(QObject* parent) : QObject(parent) {}
+#include <QMetaMethod>
+
+FiscalRequestRelay::FiscalRequestRelay(QObject* parent) : QObject(parent), m_logFlow(new LogRecordFlow) {}
+
+bool FiscalRequestRelay::hasLogListener() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&FiscalRequestRelay::logRecords));
+}

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 FileIO::FileIO(QQuickItem* parent) : QQuickItem(parent) {}
@@ -10,6 +11,11 @@ void FileIO::setPath(const QString& path)
 {
     m_path = path;
     emit pathChanged(path);
+}
+
+QString FileIO::absolutePath() const
+{
+    return m_path.isEmpty() ? QString() : QFileInfo(m_path).absoluteFilePath();
 }
 
 bool FileIO::write(const QString& text)

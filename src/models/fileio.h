@@ -14,6 +14,8 @@ public:
     explicit FileIO(QQuickItem* parent = nullptr);
 
     QString path() const { return m_path; }
+    // The path as the file system sees it: a relative path resolved against the current folder.
+    Q_INVOKABLE QString absolutePath() const;
 
 public slots:
     void setPath(const QString& path);

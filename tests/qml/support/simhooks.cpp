@@ -141,3 +141,28 @@ bool SimHooks::writeTextFile(const QString& path, const QString& text) const
         return false;
     return file.write(text.toUtf8()) >= 0;
 }
+
+bool SimHooks::removeFile(const QString& path) const
+{
+    return QFile::remove(path);
+}
+
+QString SimHooks::currentPath() const
+{
+    return QDir::currentPath();
+}
+
+bool SimHooks::setCurrentPath(const QString& path) const
+{
+    return QDir::setCurrent(path);
+}
+
+bool SimHooks::makePath(const QString& path) const
+{
+    return QDir().mkpath(path);
+}
+
+bool SimHooks::removePath(const QString& path) const
+{
+    return QDir(path).removeRecursively();
+}

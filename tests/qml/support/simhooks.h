@@ -36,6 +36,15 @@ public:
     Q_INVOKABLE QVariant storedValue(const QString& application, const QString& key) const;
     Q_INVOKABLE QString readTextFile(const QString& path) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
+    // Writes `text` (UTF-8) to `path`, replacing it and making the folders on the way; the faults
+    // the driver reads live in root + "/simulator/fault".
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text) const;
+    Q_INVOKABLE bool removeFile(const QString& path) const;
+    // The process's current folder, where relative paths (a saved log) land.
+    Q_INVOKABLE QString currentPath() const;
+    Q_INVOKABLE bool setCurrentPath(const QString& path) const;
+    Q_INVOKABLE bool makePath(const QString& path) const;
+    Q_INVOKABLE bool removePath(const QString& path) const;
 
     // Quick Test puts its own message handler in place of the program log's: from this call on,
     // messages go to both, so a test can look for what the program would have logged.
@@ -47,7 +56,6 @@ public:
     Q_INVOKABLE QString driverInForce() const;
     // Copies a file, making the folders on the way; false when it could not.
     Q_INVOKABLE bool copyFile(const QString& from, const QString& to) const;
-    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text) const;
 
 private:
     QString m_root;
