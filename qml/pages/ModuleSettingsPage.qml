@@ -169,11 +169,16 @@ Pane {
         cmbManufactorer.currentIndex = makers.indexOf(g_settings.manufactorer)
         console.log("manufactorer", cmbManufactorer.currentIndex)
         sNumber.forceActiveFocus()
+        // The header opens its dialog right after building it: the tips show once it is up.
+        Qt.callLater(verifyAll)
+        checkDriver()
+    }
+
+    function verifyAll() {
         verifySerial()
         verifyActCode()
         verifyDataCnpj(cnpjCompany)
         verifyDataCnpj(cnpjSwHouse)
-        checkDriver()
     }
 
     ToolTip {
@@ -200,7 +205,8 @@ Pane {
     Platform.FolderDialog {
         id: folderDialog
         title: "Selecione a pasta do log"
-        folder: ModuleForm.folderOf(g_settings.logDllPath)
+        // Its "folder" is the one accepted; the one it opens in is "currentFolder".
+        currentFolder: ModuleForm.folderOf(g_settings.logDllPath)
         onAccepted: page.acceptLogFolder(folder)
         onRejected: console.log("Canceled")
     }
@@ -214,339 +220,351 @@ Pane {
         onRejected: console.log("Canceled")
     }
 
-    GridLayout {
+    ColumnLayout {
         anchors.fill: parent
-        columns: 4
-        columnSpacing: 1
-        rowSpacing: 2
+        spacing: 0
 
-        GroupBox {
-            Layout.columnSpan: 4
+        // The form scrolls when the window is short; "Cancel" and "Ok" stay in sight below it.
+        ScrollView {
+            id: scroll
+            objectName: "scroll"
             Layout.fillWidth: true
-            RowLayout {
-                anchors.fill: parent
-                Label {
-                    text: qsTr("Número de série: ")
-                }
-                ComboBox {
-                    id: cmbSerial
-                    objectName: "cmbSerial"
-                    editable: true
-                    Layout.preferredWidth: 250
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: availableWidth
+
+            GridLayout {
+                width: scroll.availableWidth
+                columns: 4
+                columnSpacing: 1
+                rowSpacing: 2
+
+                GroupBox {
+                    Layout.columnSpan: 4
                     Layout.fillWidth: true
-                    model: g_settings.serialNumberList
-                    currentIndex: g_settings.serialNumberList.indexOf(g_settings.serialNumber)
-                    onActivated: page.chooseSerial(true)
-                    onAccepted: page.chooseSerial(false)
+                    RowLayout {
+                        anchors.fill: parent
+                        Label {
+                            text: qsTr("Número de série: ")
+                        }
+                        ComboBox {
+                            id: cmbSerial
+                            objectName: "cmbSerial"
+                            editable: true
+                            Layout.preferredWidth: 250
+                            Layout.fillWidth: true
+                            model: g_settings.serialNumberList
+                            currentIndex: g_settings.serialNumberList.indexOf(g_settings.serialNumber)
+                            onActivated: page.chooseSerial(true)
+                            onAccepted: page.chooseSerial(false)
+                            onActiveFocusChanged: {
+                                if (!activeFocus)
+                                    page.chooseSerial(false)
+                            }
+                        }
+                        Switch {
+                            id: active
+                            objectName: "active"
+                            text: "Módulo Ativado ?"
+                            checked: g_settings.active
+                            onClicked: {
+                                console.log("Módulo Ativado ?", checked)
+                                g_settings.active = checked
+                            }
+                        }
+                        Switch {
+                            id: linked
+                            objectName: "linked"
+                            text: "Módulo Vinculado ?"
+                            checked: g_settings.linked
+                            onClicked: {
+                                console.log("Módulo Vinculado ?", checked)
+                                g_settings.linked = checked
+                            }
+                        }
+                    }
+                }
+
+                ComboBox {
+                    id: cmbManufactorer
+                    objectName: "cmbManufactorer"
+                    Layout.columnSpan: 4
+                    Layout.fillWidth: true
+                    model: page.makers
+                    displayText: qsTr("Fabricante: ") + currentText
+                    onActivated: {
+                        g_settings.manufactorer = currentText
+                        var paths = ModuleForm.makerPaths(currentText, g_settings.logDllPath, g_settings.dllPath)
+                        g_settings.logDllPath = paths.logDllPath
+                        g_settings.dllPath = paths.dllPath
+                        control.setDll(g_settings.dllPath)
+                    }
+                    Connections {
+                        target: g_settings
+                        // A saved module chosen by its serial number brings its maker along.
+                        function onManufactorerChanged() {
+                            cmbManufactorer.currentIndex = page.makers.indexOf(g_settings.manufactorer)
+                        }
+                    }
+                }
+
+                ComboBox {
+                    id: cmbCertType
+                    objectName: "cmbCertType"
+                    // The labels' column: the fields beside them take the spare width.
+                    Layout.preferredWidth: 300
+                    model: g_settings.certTypeList
+                    currentIndex: g_settings.certTypeList.indexOf(g_settings.certificateType)
+                    displayText: qsTr("Tipo Certificado Digital: ") + currentText
+                    onActivated: g_settings.certificateType = currentText
+                }
+
+                ComboBox {
+                    id: cmbUF
+                    objectName: "cmbUF"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    model: g_settings.ufListName
+                    currentIndex: g_settings.ufListName.indexOf(g_settings.ufName)
+                    displayText: qsTr("Federação: ") + currentText
+                    onActivated: {
+                        g_settings.ufName = currentText
+                        page.setDllByUf()
+                    }
+                    onCurrentTextChanged: page.setDllByUf()
+                }
+
+                Label {
+                    text: "Número de série: <font color=\"red\">*</font>"
+                    textFormat: Text.StyledText
+                }
+                TextField {
+                    id: sNumber
+                    objectName: "sNumber"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    inputMask: "999999999-99"
+                    text: g_settings.serialNumber
+                    readonly property bool valid: ModuleForm.serialProblem(text) === ""
+                    onTextChanged: {
+                        var digits = text.replace("-", "")
+                        console.log("serial", digits.length)
+                        var complete = ModuleForm.completeSerial(text)
+                        if (complete !== "") {
+                            console.log("serial completed", complete)
+                            g_settings.serialNumber = complete
+                            g_settings.loadFromDb()
+                        } else if (digits.length === 11 && text !== g_settings.serialNumber) {
+                            // Both check digits typed by hand: that is the serial number now.
+                            g_settings.serialNumber = text
+                            g_settings.loadFromDb()
+                        }
+                    }
                     onActiveFocusChanged: {
                         if (!activeFocus)
-                            page.chooseSerial(false)
+                            page.verifySerial()
+                    }
+                    Keys.onPressed: {
+                        if (event.matches(StandardKey.Paste)) {
+                            event.accepted = true
+                            page.pasteInto(sNumber, ModuleForm.SerialPaste, tipSerie)
+                        }
                     }
                 }
-                Switch {
-                    id: active
-                    objectName: "active"
-                    text: "Módulo Ativado ?"
-                    checked: g_settings.active
-                    onClicked: {
-                        console.log("Módulo Ativado ?", checked)
-                        g_settings.active = checked
+
+                Label {
+                    text: "Diretório do log da dll:"
+                }
+                TextField {
+                    id: logDllPath
+                    objectName: "logDllPath"
+                    Layout.columnSpan: 2
+                    Layout.fillWidth: true
+                    readOnly: true
+                    text: g_settings.logDllPath
+                    onTextChanged: cursorPosition = 0
+                }
+                Button {
+                    objectName: "editLogDllPath"
+                    flat: true
+                    text: "Editar"
+                    onClicked: folderDialog.open()
+                }
+
+                CheckBox {
+                    id: integrator
+                    objectName: "integrator"
+                    Layout.columnSpan: 4
+                    text: "Utilizar Integrador SEFAZ-CE."
+                    visible: g_settings.ufName.indexOf("35") < 0
+                    checked: g_settings.integrator
+                    onToggled: {
+                        g_settings.integrator = checked
+                        if (checked) {
+                            g_settings.dllPath = ModuleForm.integratorDriverPath(g_settings.currentPathApplication)
+                            console.log("[integrator]", checked, g_settings.dllPath)
+                        }
                     }
                 }
-                Switch {
-                    id: linked
-                    objectName: "linked"
-                    text: "Módulo Vinculado ?"
-                    checked: g_settings.linked
-                    onClicked: {
-                        console.log("Módulo Vinculado ?", checked)
-                        g_settings.linked = checked
+
+                Label {
+                    text: "Diretório driver módulo(.dll/.so):"
+                }
+                TextField {
+                    id: dllPath
+                    objectName: "dllPath"
+                    Layout.columnSpan: 2
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignRight
+                    readOnly: true
+                    // A hidden integrator option must not lock the driver out of reach.
+                    enabled: !(integrator.visible && integrator.checked)
+                    text: g_settings.dllPath
+                    onTextChanged: cursorPosition = 0
+                }
+                Button {
+                    objectName: "editDllPath"
+                    flat: true
+                    text: "Editar"
+                    enabled: dllPath.enabled
+                    onClicked: fileDialog.open()
+                }
+
+                Item {
+                    visible: driverProblemLabel.visible
+                }
+                Label {
+                    id: driverProblemLabel
+                    objectName: "driverProblem"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    visible: page.driverProblem !== ""
+                    text: page.driverProblem
+                    color: page.warning
+                    wrapMode: Text.Wrap
+                }
+
+                Label {
+                    text: "Código de Ativação: <font color=\"red\">*</font>"
+                    textFormat: Text.StyledText
+                }
+                TextField {
+                    id: actCode
+                    objectName: "actCode"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    maximumLength: 32
+                    placeholderText: "Digite aqui"
+                    echoMode: TextInput.Password
+                    text: g_settings.activateCode
+                    readonly property bool valid: ModuleForm.activationCodeProblem(text) === ""
+                    onTextChanged: g_settings.activateCode = text
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            page.verifyActCode()
+                    }
+                    Keys.onPressed: {
+                        if (event.matches(StandardKey.Paste)) {
+                            event.accepted = true
+                            page.pasteInto(actCode, ModuleForm.CodePaste, tipActCode)
+                        }
+                    }
+                }
+
+                Label {
+                    text: "CNPJ Estabelecimento: <font color=\"red\">*</font>"
+                    textFormat: Text.StyledText
+                }
+                TextField {
+                    id: cnpjCompany
+                    objectName: "cnpjCompany"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    inputMask: "99.999.999/9999-99"
+                    maximumLength: 18
+                    readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
+                    onTextChanged: g_settings.cnpj = page.writeCnpj(cnpjCompany, g_settings.cnpj)
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            page.verifyDataCnpj(cnpjCompany)
+                    }
+                    Keys.onPressed: {
+                        if (event.matches(StandardKey.Paste)) {
+                            event.accepted = true
+                            page.pasteInto(cnpjCompany, ModuleForm.CnpjPaste, tipCnpj)
+                        }
+                    }
+                }
+
+                Label {
+                    text: "CNPJ Software House: <font color=\"red\">*</font>"
+                    textFormat: Text.StyledText
+                }
+                TextField {
+                    id: cnpjSwHouse
+                    objectName: "cnpjSwHouse"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    inputMask: "99.999.999/9999-99"
+                    maximumLength: 18
+                    readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
+                    onTextChanged: g_settings.cnpjSH = page.writeCnpj(cnpjSwHouse, g_settings.cnpjSH)
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            page.verifyDataCnpj(cnpjSwHouse)
+                    }
+                    Keys.onPressed: {
+                        if (event.matches(StandardKey.Paste)) {
+                            event.accepted = true
+                            page.pasteInto(cnpjSwHouse, ModuleForm.CnpjPaste, tipCnpj)
+                        }
+                    }
+                }
+
+                Label {
+                    Layout.columnSpan: 4
+                    text: "Código de Vinculação:"
+                }
+                TextField {
+                    id: codSignature
+                    objectName: "codSignature"
+                    Layout.columnSpan: 4
+                    Layout.fillWidth: true
+                    wrapMode: TextInput.WrapAnywhere
+                    maximumLength: 344
+                    text: g_settings.cnpjSignature
+                    onTextChanged: g_settings.cnpjSignature = text
+                    Keys.onPressed: {
+                        if (event.matches(StandardKey.Paste)) {
+                            event.accepted = true
+                            page.pasteInto(codSignature, ModuleForm.SignaturePaste, tipSignature)
+                        }
                     }
                 }
             }
         }
 
-        ComboBox {
-            id: cmbManufactorer
-            objectName: "cmbManufactorer"
-            Layout.columnSpan: 4
+        RowLayout {
             Layout.fillWidth: true
-            model: page.makers
-            displayText: qsTr("Fabricante: ") + currentText
-            onActivated: {
-                g_settings.manufactorer = currentText
-                var paths = ModuleForm.makerPaths(currentText, g_settings.logDllPath, g_settings.dllPath)
-                g_settings.logDllPath = paths.logDllPath
-                g_settings.dllPath = paths.dllPath
-                control.setDll(g_settings.dllPath)
+            Item {
+                Layout.fillWidth: true
             }
-            Connections {
-                target: g_settings
-                // A saved module chosen by its serial number brings its maker along.
-                function onManufactorerChanged() {
-                    cmbManufactorer.currentIndex = page.makers.indexOf(g_settings.manufactorer)
-                }
+            Button {
+                objectName: "bCancel"
+                flat: true
+                text: "Cancel"
+                Material.foreground: Material.accent
+                onClicked: page.cancel()
             }
-        }
-
-        ComboBox {
-            id: cmbCertType
-            objectName: "cmbCertType"
-            // The labels' column: the fields beside them take the spare width.
-            Layout.preferredWidth: 300
-            model: g_settings.certTypeList
-            currentIndex: g_settings.certTypeList.indexOf(g_settings.certificateType)
-            displayText: qsTr("Tipo Certificado Digital: ") + currentText
-            onActivated: g_settings.certificateType = currentText
-        }
-
-        ComboBox {
-            id: cmbUF
-            objectName: "cmbUF"
-            Layout.columnSpan: 3
-            Layout.fillWidth: true
-            model: g_settings.ufListName
-            currentIndex: g_settings.ufListName.indexOf(g_settings.ufName)
-            displayText: qsTr("Federação: ") + currentText
-            onActivated: {
-                g_settings.ufName = currentText
-                page.setDllByUf()
+            Button {
+                id: bOk
+                objectName: "bOk"
+                flat: true
+                text: "Ok"
+                Material.foreground: Material.accent
+                enabled: sNumber.valid && actCode.valid && cnpjCompany.valid && cnpjSwHouse.valid
+                onClicked: page.ok()
             }
-            onCurrentTextChanged: page.setDllByUf()
-        }
-
-        Label {
-            text: "Número de série: <font color=\"red\">*</font>"
-            textFormat: Text.StyledText
-        }
-        TextField {
-            id: sNumber
-            objectName: "sNumber"
-            Layout.columnSpan: 3
-            Layout.fillWidth: true
-            inputMask: "999999999-99"
-            text: g_settings.serialNumber
-            readonly property bool valid: ModuleForm.serialProblem(text) === ""
-            onTextChanged: {
-                var digits = text.replace("-", "")
-                console.log("serial", digits.length)
-                var complete = ModuleForm.completeSerial(text)
-                if (complete !== "") {
-                    console.log("serial completed", complete)
-                    g_settings.serialNumber = complete
-                    g_settings.loadFromDb()
-                } else if (digits.length === 11 && text !== g_settings.serialNumber) {
-                    // Both check digits typed by hand: that is the serial number now.
-                    g_settings.serialNumber = text
-                    g_settings.loadFromDb()
-                }
-            }
-            onActiveFocusChanged: {
-                if (!activeFocus)
-                    page.verifySerial()
-            }
-            Keys.onPressed: {
-                if (event.matches(StandardKey.Paste)) {
-                    event.accepted = true
-                    page.pasteInto(sNumber, ModuleForm.SerialPaste, tipSerie)
-                }
-            }
-        }
-
-        Label {
-            text: "Diretório do log da dll:"
-        }
-        TextField {
-            id: logDllPath
-            objectName: "logDllPath"
-            Layout.columnSpan: 2
-            Layout.fillWidth: true
-            readOnly: true
-            text: g_settings.logDllPath
-            onTextChanged: cursorPosition = 0
-        }
-        Button {
-            objectName: "editLogDllPath"
-            flat: true
-            text: "Editar"
-            onClicked: folderDialog.open()
-        }
-
-        CheckBox {
-            id: integrator
-            objectName: "integrator"
-            Layout.columnSpan: 4
-            text: "Utilizar Integrador SEFAZ-CE."
-            visible: g_settings.ufName.indexOf("35") < 0
-            checked: g_settings.integrator
-            onToggled: {
-                g_settings.integrator = checked
-                if (checked) {
-                    g_settings.dllPath = ModuleForm.integratorDriverPath(g_settings.currentPathApplication)
-                    console.log("[integrator]", checked, g_settings.dllPath)
-                }
-            }
-        }
-
-        Label {
-            text: "Diretório driver módulo(.dll/.so):"
-        }
-        TextField {
-            id: dllPath
-            objectName: "dllPath"
-            Layout.columnSpan: 2
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignRight
-            readOnly: true
-            // A hidden integrator option must not lock the driver out of reach.
-            enabled: !(integrator.visible && integrator.checked)
-            text: g_settings.dllPath
-            onTextChanged: cursorPosition = 0
-        }
-        Button {
-            objectName: "editDllPath"
-            flat: true
-            text: "Editar"
-            enabled: dllPath.enabled
-            onClicked: fileDialog.open()
-        }
-
-        Label {
-            id: driverProblemLabel
-            objectName: "driverProblem"
-            Layout.column: 1
-            Layout.columnSpan: 3
-            Layout.fillWidth: true
-            visible: page.driverProblem !== ""
-            text: page.driverProblem
-            color: page.warning
-            wrapMode: Text.Wrap
-        }
-
-        Label {
-            text: "Código de Ativação: <font color=\"red\">*</font>"
-            textFormat: Text.StyledText
-        }
-        TextField {
-            id: actCode
-            objectName: "actCode"
-            Layout.columnSpan: 3
-            Layout.fillWidth: true
-            maximumLength: 32
-            placeholderText: "Digite aqui"
-            echoMode: TextInput.Password
-            text: g_settings.activateCode
-            readonly property bool valid: ModuleForm.activationCodeProblem(text) === ""
-            onTextChanged: g_settings.activateCode = text
-            onActiveFocusChanged: {
-                if (!activeFocus)
-                    page.verifyActCode()
-            }
-            Keys.onPressed: {
-                if (event.matches(StandardKey.Paste)) {
-                    event.accepted = true
-                    page.pasteInto(actCode, ModuleForm.CodePaste, tipActCode)
-                }
-            }
-        }
-
-        Label {
-            text: "CNPJ Estabelecimento: <font color=\"red\">*</font>"
-            textFormat: Text.StyledText
-        }
-        TextField {
-            id: cnpjCompany
-            objectName: "cnpjCompany"
-            Layout.columnSpan: 3
-            Layout.fillWidth: true
-            inputMask: "99.999.999/9999-99"
-            maximumLength: 18
-            readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
-            onTextChanged: g_settings.cnpj = page.writeCnpj(cnpjCompany, g_settings.cnpj)
-            onActiveFocusChanged: {
-                if (!activeFocus)
-                    page.verifyDataCnpj(cnpjCompany)
-            }
-            Keys.onPressed: {
-                if (event.matches(StandardKey.Paste)) {
-                    event.accepted = true
-                    page.pasteInto(cnpjCompany, ModuleForm.CnpjPaste, tipCnpj)
-                }
-            }
-        }
-
-        Label {
-            text: "CNPJ Software House: <font color=\"red\">*</font>"
-            textFormat: Text.StyledText
-        }
-        TextField {
-            id: cnpjSwHouse
-            objectName: "cnpjSwHouse"
-            Layout.columnSpan: 3
-            Layout.fillWidth: true
-            inputMask: "99.999.999/9999-99"
-            maximumLength: 18
-            readonly property bool valid: ModuleForm.cnpjProblem(text) === ""
-            onTextChanged: g_settings.cnpjSH = page.writeCnpj(cnpjSwHouse, g_settings.cnpjSH)
-            onActiveFocusChanged: {
-                if (!activeFocus)
-                    page.verifyDataCnpj(cnpjSwHouse)
-            }
-            Keys.onPressed: {
-                if (event.matches(StandardKey.Paste)) {
-                    event.accepted = true
-                    page.pasteInto(cnpjSwHouse, ModuleForm.CnpjPaste, tipCnpj)
-                }
-            }
-        }
-
-        Label {
-            Layout.columnSpan: 4
-            text: "Código de Vinculação:"
-        }
-        TextField {
-            id: codSignature
-            objectName: "codSignature"
-            Layout.columnSpan: 4
-            Layout.fillWidth: true
-            wrapMode: TextInput.WrapAnywhere
-            maximumLength: 344
-            text: g_settings.cnpjSignature
-            onTextChanged: g_settings.cnpjSignature = text
-            Keys.onPressed: {
-                if (event.matches(StandardKey.Paste)) {
-                    event.accepted = true
-                    page.pasteInto(codSignature, ModuleForm.SignaturePaste, tipSignature)
-                }
-            }
-        }
-
-        Pane {
-            Layout.columnSpan: 2
-            Layout.fillWidth: true
-        }
-        Button {
-            objectName: "bCancel"
-            Layout.alignment: Qt.AlignRight
-            flat: true
-            text: "Cancel"
-            Material.foreground: Material.accent
-            onClicked: page.cancel()
-        }
-        Button {
-            id: bOk
-            objectName: "bOk"
-            Layout.alignment: Qt.AlignRight
-            flat: true
-            text: "Ok"
-            Material.foreground: Material.accent
-            enabled: sNumber.valid && actCode.valid && cnpjCompany.valid && cnpjSwHouse.valid
-            onClicked: page.ok()
-        }
-
-        Pane {
-            Layout.columnSpan: 4
-            Layout.fillHeight: true
         }
     }
 }

@@ -83,7 +83,8 @@ Pane {
         console.log("g_network.lanConfig.priority", g_network.lanConfig.priority)
     }
 
-    // An interface's tab: its switch and its priority.
+    // An interface's tab: its switch and its priority. The tabs sit in a row of their own rather
+    // than a TabBar, which keeps the room of a hidden tab and misplaces the others.
     component InterfaceTab: TabButton {
         id: tab
         property alias check: check
@@ -91,8 +92,14 @@ Pane {
         property QtObject config
         property string name
         property string comboName
-        // A hidden tab takes no room in the bar.
-        width: visible ? undefined : 0
+        property int index
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        // The header's dialog is narrow: the priority box needs the tab's whole width.
+        leftPadding: 2
+        rightPadding: 2
+        checked: tabBar.currentIndex === index
+        onClicked: tabBar.currentIndex = index
         contentItem: ColumnLayout {
             spacing: 2
             CheckBox {
@@ -107,13 +114,23 @@ Pane {
                 id: combo
                 objectName: tab.comboName
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 180
+                Layout.fillWidth: true
+                Layout.maximumWidth: 200
                 enabled: check.checked
+                leftPadding: 8
                 model: ["1", "2", "3"]
                 currentIndex: page.priorityIndex(tab.config.priority)
                 displayText: qsTr("Prioridade: ") + currentText
                 onActivated: page.definePriority(objectName)
             }
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 2
+            color: tab.Material.accentColor
+            visible: tab.checked
         }
     }
 
@@ -121,14 +138,17 @@ Pane {
         anchors.fill: parent
         spacing: 4
 
-        TabBar {
+        RowLayout {
             id: tabBar
             objectName: "tabBar"
+            property int currentIndex: 0
             Layout.fillWidth: true
+            spacing: 0
 
             InterfaceTab {
                 id: tabLan
                 objectName: "tabLan"
+                index: 0
                 name: "Lan"
                 text: "Cabo"
                 config: g_network.lanConfig
@@ -137,6 +157,7 @@ Pane {
             InterfaceTab {
                 id: tabWifi
                 objectName: "tabWifi"
+                index: 1
                 name: "Wifi"
                 text: "Wi-Fi"
                 visible: page.wifiShown
@@ -146,6 +167,7 @@ Pane {
             InterfaceTab {
                 id: tabGprs
                 objectName: "tabGprs"
+                index: 2
                 name: "Gprs"
                 text: "GPRS1"
                 visible: page.gprsShown

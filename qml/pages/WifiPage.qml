@@ -32,8 +32,7 @@ ColumnLayout {
 
         GridLayout {
             anchors.fill: parent
-            columns: 3
-            rows: 2
+            columns: 2
             columnSpacing: 2
             rowSpacing: 2
 
@@ -52,7 +51,8 @@ ColumnLayout {
             ComboBox {
                 id: cmbSecurity
                 objectName: "cmbSecurity"
-                Layout.preferredWidth: 320
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
                 model: wifiPage.securityTypes
                 currentIndex: wifiPage.securityTypes.indexOf(wifiPage.config.privacy)
                 displayText: qsTr("Tipo de Segurança: ") + currentText
@@ -74,6 +74,7 @@ ColumnLayout {
             CheckBox {
                 id: showCode
                 objectName: "showCode"
+                Layout.columnSpan: 2
                 text: "Exibir senha"
             }
         }

@@ -236,6 +236,8 @@ private slots:
             << QStringLiteral("status27") << int(FiscalCode::CONSULTA_STATUS_OP) << QStringLiteral("27 rows");
         QTest::newRow("zero dates") << QStringLiteral("zero-dates") << int(FiscalCode::CONSULTA_STATUS_OP)
                                     << QStringLiteral("no dates");
+        QTest::newRow("an MF-e's log") << QStringLiteral("log=30 log-pipes log-wrapped log-cut-utf8 log-crlf")
+                                       << int(FiscalCode::EXTRAIR_LOG) << QStringLiteral("odd log");
     }
 
     void faults()
@@ -286,6 +288,19 @@ private slots:
             QCOMPARE(valueOf(payload, QStringLiteral("Ultima transmissão para Sefaz")), QString());
             QCOMPARE(valueOf(payload, QStringLiteral("Última comunicação")), QString());
             QCOMPARE(valueOf(payload, QStringLiteral("Estado de operação do SAT")), QStringLiteral("DESBLOQUEADO (0)"));
+        } else if (kind == QLatin1String("odd log")) {
+            // CR LF in the Base64 is skipped, the "|" stays in the text, the wrapped rest is a row
+            // of its own, and the cut character is read as Windows-1252, not as a replacement mark.
+            const QList<QJsonObject>& r = recorder.records;
+            QCOMPARE(r.size(), 32);
+            QCOMPARE(r.value(3).value(QStringLiteral("details")).toString(),
+                     QStringLiteral("Linha de teste 3 de 30 [tempo|01h00m00s]"));
+            QCOMPARE(r.value(2).value(QStringLiteral("details")).toString(), QStringLiteral("ste 2 de 30"));
+            QCOMPARE(r.value(2).value(QStringLiteral("datetime")).toString(), QString());
+            QCOMPARE(r.value(4).value(QStringLiteral("details")).toString(),
+                     QStringLiteral("Linha de teste 4 de 30 sess\u00C3o"));
+            for (const QJsonObject& record : r)
+                QVERIFY(!record.value(QStringLiteral("details")).toString().contains(QChar::ReplacementCharacter));
         } else {
             QCOMPARE(recorder.records.size(), 2500);
             QCOMPARE(recorder.records.last().value(QStringLiteral("details")).toString(),

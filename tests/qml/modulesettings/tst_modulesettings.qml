@@ -267,12 +267,12 @@ ModuleSettingsFixture {
         compare(integrator.visible, data.shown)
         if (!data.shown)
             return
-        mouseClick(integrator)
+        click(integrator)
         compare(g_settings.integrator, true)
         compare(g_settings.dllPath, g_settings.currentPathApplication + "/libmfe.so")
         compare(find(page, "dllPath").enabled, false)
         compare(find(page, "editDllPath").enabled, false)
-        mouseClick(integrator)
+        click(integrator)
         compare(g_settings.integrator, false)
         compare(find(page, "editDllPath").enabled, true)
     }
@@ -328,11 +328,11 @@ ModuleSettingsFixture {
         choose(find(page, "cmbUF"), "43 - RS - RIO GRANDE DO SUL")
         choose(find(page, "cmbCertType"), "2 - ICP-Brasil")
         choose(find(page, "cmbManufactorer"), "Tanca")
-        mouseClick(find(page, "integrator"))
+        click(find(page, "integrator"))
         typeInto(find(page, "sNumber"), "123456789")
         compare(g_settings.serialNumber, saved.serial)
 
-        mouseClick(find(page, "bCancel"))
+        click(find(page, "bCancel"))
         settingsAre(inUse)
         compare(g_settings.integrator, false)
         compare(OrvoSim.driverInForce(), inUse.dll)
@@ -345,7 +345,7 @@ ModuleSettingsFixture {
     function test_okAlone() {
         var page = createPage()
         typeInto(find(page, "actCode"), "codigo-novo-77")
-        mouseClick(find(page, "bOk"))
+        click(find(page, "bOk"))
         compare(OrvoSim.storedValue("zev", "GROUP_SETTINGS/SERIAL_NUMBER"), inUse.serial)
         g_settings.loadFromRegister()
         compare(g_settings.activateCode, "codigo-novo-77")

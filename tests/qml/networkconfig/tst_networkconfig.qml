@@ -154,14 +154,14 @@ PageTestCase {
         compare(find(page, data.page).enabled, true)
         compare(find(page, data.combo).enabled, true)
 
-        mouseClick(check)
+        click(check)
         compare(config.enable, false)
         compare(find(page, data.page).enabled, false)
         compare(find(page, data.combo).enabled, false)
         compare(config.packToXml(), "")
 
         // The values wait for the interface to come back.
-        mouseClick(check)
+        click(check)
         compare(config.enable, true)
         compare(find(page, data.page).enabled, true)
         compare(config.packToXml(), xml)
@@ -262,9 +262,9 @@ PageTestCase {
         var field = find(holder, data.field)
         var check = find(holder, data.check)
         compare(field.echoMode, TextInput.PasswordEchoOnEdit)
-        mouseClick(check)
+        click(check)
         compare(field.echoMode, TextInput.Normal)
-        mouseClick(check)
+        click(check)
         compare(field.echoMode, TextInput.PasswordEchoOnEdit)
     }
 
@@ -276,7 +276,7 @@ PageTestCase {
         var page = dialog.page
 
         var lan = find(page, "lanpage")
-        mouseClick(find(page, "chkLan"))
+        click(find(page, "chkLan"))
         choose(find(lan, "cmbLanType"), "IPFIX")
         typeInto(find(lan, "ip"), "192.168.0.10")
         typeInto(find(lan, "mask"), "255.255.255.0")
@@ -291,14 +291,14 @@ PageTestCase {
 
         showTab(page, "tabWifi", 1)
         var wifi = find(page, "wifipage")
-        mouseClick(find(page, "chkWifi"))
+        click(find(page, "chkWifi"))
         typeInto(find(wifi, "ssid"), "Loja \"Centro\"")
         choose(find(wifi, "cmbSecurity"), "WPA2-PERSONAL")
         typeInto(find(wifi, "code"), "c0d1g0&")
 
         showTab(page, "tabGprs", 2)
         var gprs = find(page, "gprspage")
-        mouseClick(find(page, "chkGprs"))
+        click(find(page, "chkGprs"))
         typeInto(find(gprs, "cellPhone"), "11999990000")
         typeInto(find(gprs, "user"), "claro")
         typeInto(find(gprs, "password"), "cl<ro")
@@ -346,7 +346,7 @@ PageTestCase {
         choose(find(page, "cmb3"), "1")
         showTab(page, "tabWifi", 1)
         typeInto(find(find(page, "wifipage"), "ssid"), "Outra")
-        mouseClick(find(page, "chkGprs"))
+        click(find(page, "chkGprs"))
         verify(g_network.packToXml() !== xml)
 
         mouseClick(dialog.standardButton(Dialog.Cancel))
@@ -403,12 +403,12 @@ PageTestCase {
         var lan = find(page, "lanpage")
         choose(find(lan, "cmbProxy"), "1 - Proxy com configuração")
         typeInto(find(lan, "password"), secrets.lan)
-        mouseClick(find(lan, "showPassword"))
+        click(find(lan, "showPassword"))
 
         showTab(page, "tabWifi", 1)
         var wifi = find(page, "wifipage")
         typeInto(find(wifi, "code"), secrets.wifi)
-        mouseClick(find(wifi, "showCode"))
+        click(find(wifi, "showCode"))
         var wifiLan = find(page, "wifiLan")
         choose(find(wifiLan, "cmbProxy"), "1 - Proxy com configuração")
         typeInto(find(wifiLan, "password"), secrets.wifiProxy)

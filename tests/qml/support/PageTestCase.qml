@@ -39,10 +39,28 @@ TestCase {
         keySequence(StandardKey.Paste)
     }
 
+    // Scrolls whatever holds the item until the item is in sight, as the technician would
+    // before clicking it.
+    function reveal(item) {
+        for (var holder = item.parent; holder; holder = holder.parent) {
+            if (holder.contentY === undefined || holder.contentItem === undefined || holder.contentHeight === undefined)
+                continue
+            var top = item.mapToItem(holder.contentItem, 0, 0).y
+            if (top < holder.contentY || top + item.height > holder.contentY + holder.height)
+                holder.contentY = Math.max(0, Math.min(top - 10, holder.contentHeight - holder.height))
+        }
+    }
+
+    function click(item) {
+        reveal(item)
+        mouseClick(item)
+    }
+
     // Opens the combo box and clicks the entry, as a mouse would.
     function choose(combo, text) {
         var index = combo.find(text)
         verify(index >= 0, text + " is not in " + combo.objectName)
+        reveal(combo)
         // An editable box opens at its arrow; elsewhere the click lands in its text.
         mouseClick(combo.editable ? combo.indicator : combo)
         tryCompare(combo.popup, "opened", true)
