@@ -171,7 +171,7 @@ QByteArray madeUpLog(int lines)
 QQuickItem* itemOfClass(QObject* root, const char* className)
 {
     for (QQuickItem* item : root->findChildren<QQuickItem*>())
-        if (qstrcmp(item->metaObject()->className(), className) == 0)
+        if (item->inherits(className))
             return item;
     return nullptr;
 }
@@ -198,7 +198,7 @@ int screenshots(const QString& folder, Settings& settings, NetworkConfig& networ
     window->setWidth(1366);
     window->setHeight(768);
     spin(1500);
-    if (QQuickItem* tabs = itemOfClass(window->contentItem(), "QQuickTabBar"))
+    if (QQuickItem* tabs = itemOfClass(window, "QQuickTabBar"))
         tabs->setProperty("currentIndex", 1);
     QObject* page = window->findChild<QObject*>(QStringLiteral("logViewPage"));
     QObject* extractButton = window->findChild<QObject*>(QStringLiteral("extractButton"));

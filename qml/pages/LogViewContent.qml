@@ -17,6 +17,8 @@ Item {
     readonly property color background: Material.background
     readonly property color accent: Material.accent
     readonly property color primary: Material.primary
+    // Columns are no items either and have no window of their own to ask.
+    readonly property real windowWidth: Window.width
 
     ListModel {
         id: filterModel
@@ -187,7 +189,7 @@ Item {
                 id: descriotionColumn
                 title: qsTr("Descrição")
                 role: "details"
-                width: Window.width
+                width: logViewContent.windowWidth
             }
 
             style: ClassicStyles.TableViewStyle {

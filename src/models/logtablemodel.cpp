@@ -11,6 +11,15 @@ QString text(const QJsonValue& value)
 
 LogTableModel::LogTableModel(QObject* parent) : QAbstractListModel(parent) {}
 
+// A sort asks for two indexes per comparison, a million times: answered here without the
+// virtual calls of the general check.
+QModelIndex LogTableModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_rows.size())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 int LogTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows.size();

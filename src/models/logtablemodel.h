@@ -33,6 +33,7 @@ public:
     int count() const { return m_rows.size(); }
     const LogRecord& record(int row) const { return m_rows.at(row); }
 
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -500,13 +500,17 @@ bool SortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& 
 
 const SortFilterProxyModel::SortKeys& SortFilterProxyModel::sortKeys(int role, int sourceRow) const
 {
-    SortKeys& keys = m_sortKeys;
     const Qt::CaseSensitivity cs = sortCaseSensitivity();
-    if (keys.role != role || keys.cs != cs) {
-        keys = SortKeys();
-        keys.role = role;
-        keys.cs = cs;
+    auto found = std::find_if(m_sortKeys.begin(), m_sortKeys.end(),
+                              [role, cs](const SortKeys& k) { return k.role == role && k.cs == cs; });
+    if (found == m_sortKeys.end()) {
+        SortKeys fresh;
+        fresh.role = role;
+        fresh.cs = cs;
+        m_sortKeys.append(fresh);
+        found = m_sortKeys.end() - 1;
     }
+    SortKeys& keys = *found;
     if (keys.kind == SortKeys::Other || (keys.kind != SortKeys::Unknown && sourceRow < keys.size()))
         return keys;
 
@@ -575,15 +579,17 @@ void SortFilterProxyModel::forgetRowsFrom(int sourceRow)
 {
     if (sourceRow < m_rowTexts.size())
         m_rowTexts.resize(sourceRow);
-    if (sourceRow < m_sortKeys.dates.size())
-        m_sortKeys.dates.resize(sourceRow);
-    if (sourceRow < m_sortKeys.texts.size())
-        m_sortKeys.texts.resize(sourceRow);
+    for (SortKeys& keys : m_sortKeys) {
+        if (sourceRow < keys.dates.size())
+            keys.dates.resize(sourceRow);
+        if (sourceRow < keys.texts.size())
+            keys.texts.resize(sourceRow);
+    }
 }
 
 void SortFilterProxyModel::forgetAll()
 {
     m_rowTexts.clear();
     m_rowTextRoles.clear();
-    m_sortKeys = SortKeys();
+    m_sortKeys.clear();
 }

@@ -148,7 +148,8 @@ private:
     mutable QVector<QString> m_rowTexts;
     mutable QVector<int> m_rowTextRoles;
     mutable Qt::CaseSensitivity m_rowTextCase = Qt::CaseSensitive;
-    mutable SortKeys m_sortKeys;
+    // The keys of every role sorted by so far: going back to a column costs nothing.
+    mutable QVector<SortKeys> m_sortKeys;
     mutable bool m_resortPending = false;
     bool m_flatSource = false;
     QMetaObject::Connection m_sourceConnections[9];
