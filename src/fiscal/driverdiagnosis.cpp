@@ -56,26 +56,26 @@ QString peMachineName(int code)
     return machineName(kPeMachines, int(sizeof(kPeMachines) / sizeof(kPeMachines[0])), code);
 }
 
-// The processor this program was built for, as ELF and PE number it.
+// The processor this program was built for, as ELF and PE number it (PE only matters on Windows).
 constexpr int ownBits = int(sizeof(void*) * 8);
 #if defined(__x86_64__) || defined(_M_X64)
 constexpr int ownElfMachine = 62;
-constexpr int ownPeMachine = 0x8664;
+[[maybe_unused]] constexpr int ownPeMachine = 0x8664;
 #elif defined(__i386__) || defined(_M_IX86)
 constexpr int ownElfMachine = 3;
-constexpr int ownPeMachine = 0x14c;
+[[maybe_unused]] constexpr int ownPeMachine = 0x14c;
 #elif defined(__aarch64__) || defined(_M_ARM64)
 constexpr int ownElfMachine = 183;
-constexpr int ownPeMachine = 0xaa64;
+[[maybe_unused]] constexpr int ownPeMachine = 0xaa64;
 #elif defined(__arm__) || defined(_M_ARM)
 constexpr int ownElfMachine = 40;
-constexpr int ownPeMachine = 0x1c4;
+[[maybe_unused]] constexpr int ownPeMachine = 0x1c4;
 #elif defined(__riscv)
 constexpr int ownElfMachine = 243;
-constexpr int ownPeMachine = 0;
+[[maybe_unused]] constexpr int ownPeMachine = 0;
 #else
 constexpr int ownElfMachine = 0; // unknown: the loader has the last word
-constexpr int ownPeMachine = 0;
+[[maybe_unused]] constexpr int ownPeMachine = 0;
 #endif
 
 #if defined(Q_OS_WIN)

@@ -2,6 +2,7 @@
 
 #include "driverdiagnosis.h"
 #include "driverhostclient.h"
+#include "modulelogdecoder.h"
 
 #include <QDebug>
 #include <QLibrary>
@@ -215,5 +216,8 @@ QString DriverSat::answer(const char* result)
 {
     if (!result)
         return QString();
-    return QString::fromUtf8(result);
+    // Some makers' libraries answer in Windows-1252 and some modules cut a character in two; text
+    // that is not valid UTF-8 is read the way module log lines are, so no accent turns into a
+    // replacement character.
+    return ModuleLogDecoder::lineText(result, int(qstrlen(result)));
 }

@@ -159,8 +159,6 @@ int ModuleLogDecoder::countLines(QStringView base64)
 {
     int lines = 1;
     forEachByte(base64, [&lines](char byte) {
-        if (byte == '\0')
-            return false;
         if (byte == '\n')
             ++lines;
         return true;
@@ -195,8 +193,9 @@ int ModuleLogDecoder::decode(QStringView base64, int batchSize, const Sink& sink
     };
 
     forEachByte(base64, [&](char byte) {
+        // Some modules pad or separate their log with zero bytes; what follows one is still log.
         if (byte == '\0')
-            return false;
+            return true;
         if (byte == '\n') {
             endLine();
             return !stopped;

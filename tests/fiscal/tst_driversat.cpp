@@ -138,6 +138,29 @@ private slots:
         QVERIFY(DriverSat::answer(driver.funcConsultarSAT(4)).startsWith(QStringLiteral("000004|08000|")));
     }
 
+    // Some makers answer in Windows-1252; valid UTF-8 is always read as UTF-8.
+    void answerText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QByteArray("000001|08000|ok||") << QStringLiteral("000001|08000|ok||");
+        QTest::newRow("utf-8") << QStringLiteral("1|10000|Estado de operação").toUtf8()
+                               << QStringLiteral("1|10000|Estado de operação");
+        QTest::newRow("windows-1252") << QByteArray("1|10000|Estado de opera\xe7\xe3o \x96 \x80")
+                                      << QStringLiteral("1|10000|Estado de operação – €");
+        QTest::newRow("utf-8 cut at the end")
+            << QByteArray("1|08000|opera\xc3\xa7\xc3") << QStringLiteral("1|08000|operaç\u00c3");
+        QTest::newRow("empty") << QByteArray("") << QString();
+    }
+
+    void answerText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DriverSat::answer(bytes.constData()), text);
+        QVERIFY(DriverSat::answer(nullptr).isNull());
+    }
+
     void argumentsReachTheDriverAndUtf8Decodes()
     {
         const QByteArray accented = QStringLiteral("000009|08000|SAT em operação — ação concluída||").toUtf8();

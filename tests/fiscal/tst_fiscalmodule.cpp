@@ -467,8 +467,8 @@ private slots:
                                                            .toBase64())
                                          << 3;
         QTest::newRow("five fields") << QByteArray("000001|15001|Código de ativação inválido||") << 0;
-        QTest::newRow("cut at zero byte")
-            << QByteArray("000001|15000|ok|||" + QByteArray("20190102030405|SAT|INFO|a\0lixo", 31).toBase64()) << 1;
+        QTest::newRow("zero byte inside")
+            << QByteArray("000001|15000|ok|||" + QByteArray("20190102030405|SAT|INFO|a\nb\0c", 29).toBase64()) << 2;
         QTest::newRow("stray characters")
             << QByteArray("000001|15000|ok|||" + QByteArray("20190102030405|SAT|INFO|a").toBase64() + "*#") << 1;
     }

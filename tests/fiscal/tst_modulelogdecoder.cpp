@@ -12,7 +12,7 @@ private slots:
     void lineText();
     void matchesWholeDecoding();
     void batchesAndStop();
-    void zeroByteEndsTheLog();
+    void zeroByteLosesNothing();
 };
 
 void TestModuleLogDecoder::lineText_data()
@@ -108,13 +108,16 @@ void TestModuleLogDecoder::batchesAndStop()
     QCOMPARE(calls, 1);
 }
 
-void TestModuleLogDecoder::zeroByteEndsTheLog()
+void TestModuleLogDecoder::zeroByteLosesNothing()
 {
-    const QString field = QString::fromLatin1(QByteArray("20190102030405|SAT|INFO|a\nb\0\nlixo\nlixo", 38).toBase64());
-    QCOMPARE(ModuleLogDecoder::countLines(field), 2);
+    const QString field =
+        QString::fromLatin1(QByteArray("20190102030405|SAT|INFO|a\nb\0\nlixo\nlo\0go", 39).toBase64());
+    QCOMPARE(ModuleLogDecoder::countLines(field), 4);
     const LogRecords records = ModuleLogDecoder::decodeAll(field);
-    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.size(), 4);
     QCOMPARE(records.at(1).details, QStringLiteral("b"));
+    QCOMPARE(records.at(2).details, QStringLiteral("lixo"));
+    QCOMPARE(records.at(3).details, QStringLiteral("logo"));
 }
 
 QTEST_GUILESS_MAIN(TestModuleLogDecoder)
