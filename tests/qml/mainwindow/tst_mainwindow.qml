@@ -130,6 +130,22 @@ TestCase {
         tryCompare(win, "active", true)
     }
 
+    function test_logViewerIsBuiltWhenItsTabIsChosen() {
+        var win = createWindow()
+        tryCompare(win, "visible", true)
+        verify(findChild(win, "fiscalFunctions"))
+        compare(findChild(win, "logViewPage"), null)
+        var tabs = findChild(win, "tabBar")
+        mouseClick(tabs.itemAt(1))
+        compare(tabs.currentIndex, 1)
+        verify(findChild(win, "logViewPage"))
+        // Back and forth keeps the one page.
+        var page = findChild(win, "logViewPage")
+        mouseClick(tabs.itemAt(0))
+        mouseClick(tabs.itemAt(1))
+        compare(findChild(win, "logViewPage"), page)
+    }
+
     function test_closingHidesTheWindow() {
         var win = createWindow()
         tryCompare(win, "visible", true)
