@@ -51,7 +51,23 @@ ApplicationWindow {
         FiscalFunctions {
             id: fiscalFunctions
         }
-        LogViewPage {
+        // Built the first time its tab is chosen: the log viewer's table costs start-up time that
+        // the first page does not need.
+        Loader {
+            id: logViewLoader
+            active: false
+            sourceComponent: Component {
+                LogViewPage {
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: tabBar
+        function onCurrentIndexChanged() {
+            if (tabBar.currentIndex === 1)
+                logViewLoader.active = true
         }
     }
 
