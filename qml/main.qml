@@ -36,6 +36,7 @@ ApplicationWindow {
 
     footer: TabBar {
         id: tabBar
+        objectName: "tabBar"
         width: parent.width
         TabButton {
             text: "Funções Operacionais"

@@ -1,5 +1,7 @@
 #include "resultrows.h"
 
+#include "statusrender.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,66 +73,13 @@ QStringList ResultRows::retFimAFim()
 
 QStringList ResultRows::names2()
 {
-    static const QStringList labels = {
-        QStringLiteral("Numero sessão"),
-        QStringLiteral("Código EEEEE"),
-        QStringLiteral("Mensagem EEEEE"),
-        QStringLiteral("Código de referência"),
-        QStringLiteral("Mensagem da Sefaz"),
-        QStringLiteral("Número de Série "),
-        QStringLiteral("Tipo de Lan"),
-        QStringLiteral("IP da Lan"),
-        QStringLiteral("MAC da Lan"),
-        QStringLiteral("Mascara da sub-rede"),
-        QStringLiteral("Endereço de gateway"),
-        QStringLiteral("Endereço de DNS1"),
-        QStringLiteral("Endereço de DNS2"),
-        QStringLiteral("Status da rede"),
-        QStringLiteral("Nível da bateria"),
-        QStringLiteral("Memória total"),
-        QStringLiteral("Memória usada"),
-        QStringLiteral("Data hora atual"),
-        QStringLiteral("Versão do Software Básico"),
-        QStringLiteral("Versão do layout da tabela"),
-        QStringLiteral("Último CF-e-SAT emitido"),
-        QStringLiteral("Primeiro CF-e-SAT armazenado"),
-        QStringLiteral("Último CF-e-SAT armazenado"),
-        QStringLiteral("Ultima transmissão para Sefaz"),
-        QStringLiteral("Última comunicação"),
-        QStringLiteral("Emissão do certificado instalado"),
-        QStringLiteral("Vencimento do certificado instalado"),
-        QStringLiteral("Estado de operação do SAT"),
-        QStringLiteral("Tipo de ambiente"),
-        QStringLiteral("UF"),
-        QStringLiteral("Nível da bateria"),
-        QStringLiteral("Alimentação"),
-        QStringLiteral("Canal de comunicação ativo"),
-        QStringLiteral("Rede 1"),
-        QStringLiteral("Rede 2"),
-        QStringLiteral("Rede 3"),
-        QStringLiteral("Rede 4"),
-        QStringLiteral("Operadora de celular"),
-        QStringLiteral("Tipo de rede celular"),
-        QStringLiteral("Sim Card 1 (ICCID1)"),
-        QStringLiteral("Assinante do Sim Card 1 (IMSI1)"),
-        QStringLiteral("Sim Card 2 (ICCID2)"),
-        QStringLiteral("Assinante do Sim Card 2 (IMSI2)"),
-        QStringLiteral("Violação"),
-        QStringLiteral("Impacto"),
-        QStringLiteral("Endereço MAC Ethernet"),
-        QStringLiteral("Endereço MAC Wifi"),
-        QStringLiteral("IMEI do modem"),
-        QStringLiteral("Latitude, Longitude via GPS"),
-        QStringLiteral("Hora do último GPS"),
-        QStringLiteral("Erro estimado do GPS"),
-        QStringLiteral("Latitude, Longitude via LBS"),
-        QStringLiteral("Hora do último LBS"),
-        QStringLiteral("Erro estimado do LBS"),
-        QStringLiteral("Quantidade de satélites GPS"),
-        QStringLiteral("Nível do sinal celular"),
-        QStringLiteral("Redes Wifi"),
-        QStringLiteral("CFE pendentes"),
-    };
+    // The status fields carry the labels of the status display; only the session's is shorter.
+    static const QStringList labels = [] {
+        QStringList list = {QStringLiteral("Numero sessão")};
+        for (int position = 1; position < 58; ++position)
+            list.append(statusFieldLabel(position));
+        return list;
+    }();
     return labels;
 }
 

@@ -130,6 +130,21 @@ TestCase {
         tryCompare(win, "active", true)
     }
 
+    function test_logViewerIsBuiltWhenItsTabIsChosen() {
+        var win = createWindow()
+        tryCompare(win, "visible", true)
+        verify(findChild(win, "fiscalFunctions"))
+        compare(findChild(win, "logViewPage"), null)
+        var tabs = findChild(win, "tabBar")
+        tabs.currentIndex = 1
+        verify(findChild(win, "logViewPage"))
+        // Back and forth keeps the one page.
+        var page = findChild(win, "logViewPage")
+        tabs.currentIndex = 0
+        tabs.currentIndex = 1
+        compare(findChild(win, "logViewPage"), page)
+    }
+
     function test_closingHidesTheWindow() {
         var win = createWindow()
         tryCompare(win, "visible", true)
