@@ -100,6 +100,8 @@ chmod 700 "$profile/runtime"
 export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
 export XDG_CONFIG_DIRS="$profile/xdg" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime"
 export TMPDIR="$profile/tmp" ORVO_SIM_STATE_DIR="$profile/simulator"
+# A copy of the program the technician (or a test) is running must not make this check fail.
+export ORVO_INSTANCE_LOCK_DIR="$profile/tmp"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 unset ORVO_DRIVER_HOST ORVO_DRIVER_IN_PROCESS ORVO_SIM_FAULT
 "$build/tools/demoprofile/orvo-demo-profile" "$driver" 2>"$tmp/profile.log" ||
