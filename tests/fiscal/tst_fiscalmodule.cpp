@@ -18,36 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
-// Every signal of one request, in the order the GUI thread saw them.
-class Recorder : public QObject
-{
-public:
-    explicit Recorder(FiscalModule* module)
-    {
-        connect(module, &FiscalModule::requestTx, this, [this] { events << QStringLiteral("requestTx"); });
-        connect(module, &FiscalModule::requestRx, this,
-                [this](bool data) { events << QStringLiteral("requestRx(%1)").arg(data ? "true" : "false"); });
-        connect(module, &FiscalModule::timeout, this, [this] { events << QStringLiteral("timeout"); });
-        connect(module, &FiscalModule::appendTable, this, [this](const QJsonObject& obj) {
-            events << QStringLiteral("appendTable");
-            records << obj;
-        });
-        connect(module, &FiscalModule::progressExtracLogs, this, [this](double value) {
-            events << QStringLiteral("progress");
-            progress << value;
-        });
-        connect(module, &FiscalModule::received, this, [this](const QJsonObject& obj) {
-            events << QStringLiteral("received");
-            results << obj;
-        });
-    }
-    QStringList events;
-    QList<QJsonObject> records;
-    QList<double> progress;
-    QList<QJsonObject> results;
-};
-} // namespace
+using OrvoTest::Recorder;
 
 class TestFiscalModule : public QObject
 {
