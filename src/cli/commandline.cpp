@@ -7,6 +7,8 @@
 #include "functionrequest.h"
 #include "instanceguard.h"
 #include "log.h"
+#include "logtablemodel.h"
+#include "logviewcontroller.h"
 #include "modulestable.h"
 #include "networkconfig.h"
 #include "quitsignalwatcher.h"
@@ -21,7 +23,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -93,8 +94,8 @@ QString digitsOnly(QString text)
     return text.remove(other);
 }
 
-// One line of the "Salvar Log" file per record.
-QString logLine(const LogRecord& r)
+// One line of the "Salvar Log" file, written as the records come.
+QString savedLine(const LogRecord& r)
 {
     QString line;
     line.reserve(r.serialnumber.size() + r.datetime.size() + r.process.size() + r.type.size() + r.details.size() + 6);
@@ -106,13 +107,18 @@ QString logLine(const LogRecord& r)
     return line;
 }
 
-QJsonObject logObject(const LogRecord& r)
+QJsonArray recordsJson(const LogTableModel& rows)
 {
-    return QJsonObject{{QStringLiteral("serialnumber"), r.serialnumber},
-                       {QStringLiteral("datetime"), r.datetime},
-                       {QStringLiteral("process"), r.process},
-                       {QStringLiteral("type"), r.type},
-                       {QStringLiteral("details"), r.details}};
+    QJsonArray array;
+    for (int i = 0; i < rows.count(); ++i) {
+        const LogRecord& r = rows.record(i);
+        array.append(QJsonObject{{QStringLiteral("serialnumber"), r.serialnumber},
+                                 {QStringLiteral("datetime"), r.datetime},
+                                 {QStringLiteral("process"), r.process},
+                                 {QStringLiteral("type"), r.type},
+                                 {QStringLiteral("details"), r.details}});
+    }
+    return array;
 }
 
 // Everything queued for the database is written before the command returns.
@@ -197,7 +203,8 @@ QString CommandLine::helpText()
         "  --tipo 1|2                 trocar-codigo: 1 código de ativação, 2 código de emergência\n"
         "  --novo-codigo CÓDIGO       trocar-codigo: o novo código; \"-\" o lê da entrada padrão\n"
         "  --confirmacao CÓDIGO       trocar-codigo: o novo código outra vez; \"-\" idem\n"
-        "  --saida ARQUIVO            log: grava o log nesse arquivo em vez da saída padrão\n"
+        "  --saida ARQUIVO            log: grava o log nesse arquivo em vez da saída padrão (numa\n"
+        "                             pasta: no arquivo <número de série>.txt, como o \"Salvar Log\")\n"
         "  -h, --help                 mostra esta ajuda\n"
         "  -v, --version              mostra a versão\n"
         "\n"
@@ -533,22 +540,18 @@ int CommandLine::runLog(const Parsed& parsed)
     const QString file = parsed.values.value(QStringLiteral("saida"));
     // Straight to the standard output as the records come, unless they go to a file or to JSON.
     const bool streaming = file.isEmpty() && !parsed.json;
-    QString text;
-    QJsonArray records;
+    LogTableModel rows;
     int count = 0;
     connect(m_call, &FunctionCall::logRecords, this, [&](const LogRecords& batch) {
         count += batch.size();
-        QString chunk;
-        for (const LogRecord& record : batch) {
-            if (parsed.json)
-                records.append(logObject(record));
-            if (!parsed.json || !file.isEmpty())
-                chunk += logLine(record);
+        if (!streaming) {
+            rows.appendRecords(batch);
+            return;
         }
-        if (streaming)
-            out(chunk);
-        else
-            text += chunk;
+        QString chunk;
+        for (const LogRecord& record : batch)
+            chunk += savedLine(record);
+        out(chunk);
     });
 
     QString payload;
@@ -559,14 +562,19 @@ int CommandLine::runLog(const Parsed& parsed)
     status = answer.exitStatus();
     QString saved;
     if (!file.isEmpty() && status == FunctionAnswer::Success) {
-        // Whole or not at all: an earlier log of that name stays until the new one is complete.
-        QSaveFile output(file);
-        if (!output.open(QIODevice::WriteOnly) || output.write(text.toUtf8()) < 0 || !output.commit()) {
-            err(QStringLiteral("ativador-orvo-cli: não foi possível gravar o arquivo %1: %2\n")
-                    .arg(QFileInfo(file).absoluteFilePath(), output.errorString()));
-            status = CannotWrite;
+        // The log page's own writer: the same lines, and an earlier file stays until the new one
+        // is whole.
+        // A folder gets the file "Salvar Log" would write there, named after the serial number.
+        QString path = QFileInfo(file).absoluteFilePath();
+        if (QFileInfo(file).isDir())
+            path = QDir(file).absoluteFilePath(
+                LogViewController::fileName(rows.count() > 0 ? rows.record(0).serialnumber : settings.serialNumber()));
+        QString error;
+        if (LogViewController::writeRows(rows, path, &error)) {
+            saved = path;
         } else {
-            saved = QFileInfo(file).absoluteFilePath();
+            err(QStringLiteral("ativador-orvo-cli: não foi possível gravar o arquivo %1: %2\n").arg(path, error));
+            status = CannotWrite;
         }
     }
 
@@ -574,7 +582,7 @@ int CommandLine::runLog(const Parsed& parsed)
         QJsonObject obj{{QStringLiteral("funcao"), answer.function()},
                         {QStringLiteral("codigo"), answer.returnCode()},
                         {QStringLiteral("mensagem"), answer.message()},
-                        {QStringLiteral("registros"), records}};
+                        {QStringLiteral("registros"), recordsJson(rows)}};
         if (!saved.isEmpty())
             obj.insert(QStringLiteral("arquivo"), saved);
         out(QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Indented)));

@@ -457,6 +457,11 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 25);
 
+        // Into a folder, under the name the log page gives it.
+        run = cli({QStringLiteral("log"), QStringLiteral("--saida"), root() + QStringLiteral("/tmp")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFileInfo::exists(root() + QStringLiteral("/tmp/900004019.txt")));
+
         // As JSON records.
         run = cli({QStringLiteral("log"), QStringLiteral("--json")});
         QCOMPARE(run.exitCode, 0);
