@@ -75,11 +75,6 @@ void LogColumnsModel::resolveRoles()
         m_roles.append(names.key(name, -1));
 }
 
-int LogColumnsModel::roleOfColumn(int column) const
-{
-    return m_roles.value(column, -1);
-}
-
 void LogColumnsModel::setTitles(const QStringList& titles)
 {
     if (titles == m_titles)
