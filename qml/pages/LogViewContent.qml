@@ -278,6 +278,8 @@ Item {
                         anchors.leftMargin: 20
                         verticalAlignment: Text.AlignVCenter
                         text: styleData.value !== undefined ? styleData.value : ""
+                        // A module's log line is shown as it came, never read as markup.
+                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 14
                         elide: styleData.elideMode

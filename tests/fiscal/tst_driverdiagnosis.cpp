@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -106,6 +108,38 @@ private slots:
         QFETCH(QString, reason);
         FiscalModule module;
         const QString said = module.checkDriver(path);
+        if (reason.isEmpty())
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        else
+            QVERIFY2(said.contains(reason), qPrintable(said));
+    }
+
+    // The host's own check answers within its limit, whatever the library does while loading,
+    // and says what happened.
+    void hostCheckAlwaysAnswers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("crashes while loading")
+            << QStringLiteral(ORVO_CRASH_ON_LOAD_PATH) << QStringLiteral("(sinal 11: SIGSEGV");
+        QTest::newRow("hangs while loading")
+            << QStringLiteral(ORVO_HANG_ON_LOAD_PATH) << QStringLiteral("não terminou de carregar em 6 segundos");
+        QTest::newRow("usable") << QStringLiteral(ORVO_SIMULATOR_PATH) << QString();
+    }
+
+    void hostCheckAlwaysAnswers()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QProcess host;
+        QElapsedTimer timer;
+        timer.start();
+        host.start(DriverHostClient::executable(), {QStringLiteral("--check"), path});
+        QVERIFY(host.waitForFinished(30000));
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(host.exitCode(), 0);
+        const QString said = QString::fromUtf8(host.readAllStandardOutput());
         if (reason.isEmpty())
             QVERIFY2(said.isEmpty(), qPrintable(said));
         else
