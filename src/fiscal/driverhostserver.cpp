@@ -311,10 +311,14 @@ int DriverHostServer::load(const QString& library)
     QString reason = DriverDiagnosis::inspectFile(library);
     if (reason.isEmpty())
         reason = DriverDiagnosis::inspectLoad(library, true);
-    const QByteArray text = reason.toUtf8();
+    // Exit status 0 only for a usable library (and then nothing is said), so scripts can rely on
+    // it; the reason is one line of text for whoever reads it in a terminal.
+    if (reason.isEmpty())
+        return 0;
+    const QByteArray text = reason.toUtf8() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
-    return 0;
+    return 1;
 }
 
 int DriverHostServer::check(const QString& library, const QString& self)
@@ -335,18 +339,23 @@ int DriverHostServer::check(const QString& library, const QString& self)
                                 "equipamento ou por outro programa.")
                      .arg(quoted(library))
                      .arg(kCheckLimitMs / 1000);
-    } else if (loader.exitStatus() == QProcess::CrashExit || loader.exitCode() != 0) {
+    } else if (loader.exitStatus() == QProcess::CrashExit || (loader.exitCode() != 0 && loader.exitCode() != 1)) {
         reason = QStringLiteral("O driver %1 derrubou o processo de teste ao ser carregado (%2). Ele não pode ser "
                                 "usado neste computador; fale com o fabricante do módulo.")
                      .arg(quoted(library), DriverHostClient::howEnded(loader.exitStatus(), loader.exitCode()));
     } else {
-        reason = QString::fromUtf8(loader.readAllStandardOutput());
+        reason = QString::fromUtf8(loader.readAllStandardOutput()).trimmed();
+        if (reason.isEmpty() && loader.exitCode() != 0)
+            reason = QStringLiteral("O driver %1 não pode ser usado.").arg(quoted(library));
     }
     qDebug().noquote() << "check" << library << (reason.isEmpty() ? QStringLiteral("ok") : reason);
-    const QByteArray text = reason.toUtf8();
+    // As the loading says it: status 0 and nothing for a usable library, 1 and one line otherwise.
+    if (reason.isEmpty())
+        return 0;
+    const QByteArray text = reason.toUtf8() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
-    return 0;
+    return 1;
 }
 
 int DriverHostServer::serve(const QString& library, qint64 parent)
