@@ -9,11 +9,13 @@
 #include <QVariantMap>
 
 namespace {
-// Functions whose stored or delivered answer may be a sale, a cancellation or an end-to-end test.
+// Functions whose stored or delivered answer may be a sale, a cancellation or an end-to-end test
+// (a session query answers with the stored answer of whatever the session was).
 bool answersWithASale(const QString& function)
 {
     return function == QLatin1String("AssociarAssinatura") ||
-           function == QLatin1String("ConsultarUltimaSessaoFiscal") || function == QLatin1String("TesteFimAFim");
+           function == QLatin1String("ConsultarUltimaSessaoFiscal") || function == QLatin1String("TesteFimAFim") ||
+           function == QLatin1String("ConsultarNumeroSessao");
 }
 
 bool isStatus(const QString& function)
@@ -85,15 +87,23 @@ QStringList ResultRows::names2()
 
 QStringList ResultRows::labelsFor(const QString& function, const QString& payload)
 {
-    if (!answersWithASale(function))
-        return names2();
-    // The return code's family says what kind of answer came back.
-    const QString family = payload.section(QLatin1Char('|'), 1, 1).left(2);
-    if (family == QLatin1String("06") || family == QLatin1String("07") || family == QLatin1String("13"))
-        return names1();
-    if (family == QLatin1String("09"))
-        return retFimAFim();
-    return names2();
+    // The labels follow the answer's shape: an alert code in field 2 (sales and cancellations
+    // always, some makers' busy and error answers of any function) moves the fields after it
+    // one place on.
+    const QStringList head = payload.left(4096).split(QLatin1Char('|'));
+    const bool alertCode = answerHasAlertCode(head.value(2), head.value(3));
+    QStringList labels = names2();
+    if (answersWithASale(function)) {
+        // The return code's family says what kind of answer came back.
+        const QString family = head.value(1).left(2);
+        if ((family == QLatin1String("06") || family == QLatin1String("07")) && alertCode)
+            return names1();
+        if (family == QLatin1String("09"))
+            labels = retFimAFim();
+    }
+    if (alertCode)
+        labels.insert(2, alertCodeLabel());
+    return labels;
 }
 
 QVariantList ResultRows::rows(const QString& function, const QString& payload) const

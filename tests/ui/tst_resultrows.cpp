@@ -13,6 +13,7 @@ private slots:
     void labelsFollowTheReturnCode_data();
     void labelsFollowTheReturnCode();
     void fieldsBecomeRowsInOrder();
+    void alertCodeMovesTheMessage();
     void extraFieldsHaveEmptyLabels();
     void statusAnswersAreTheirOwnRows_data();
     void statusAnswersAreTheirOwnRows();
@@ -46,8 +47,11 @@ void TestResultRows::labelsFollowTheReturnCode_data()
                                               << "000010|09000|Emitido com sucesso||" << test;
     QTest::newRow("last session, none") << "ConsultarUltimaSessaoFiscal"
                                         << "000010|19003|Não existe sessão fiscal||" << other;
+    // A link answer has no alert code: its message is a message, not a "Código CCCC".
     QTest::newRow("link") << "AssociarAssinatura"
-                          << "000011|13000|Assinatura do AC registrada||" << sale;
+                          << "000011|13000|Assinatura do AC registrada|cod|mensagem" << other;
+    QTest::newRow("sale refused, no alert code") << "ConsultarUltimaSessaoFiscal"
+                                                 << "000010|06001|Código de ativação inválido||" << other;
     QTest::newRow("end-to-end") << "TesteFimAFim"
                                 << "000012|09000|Emitido com sucesso||" << test;
     QTest::newRow("end-to-end refused") << "TesteFimAFim"
@@ -59,6 +63,22 @@ void TestResultRows::labelsFollowTheReturnCode_data()
                              << "000014|06000|x" << other;
     QTest::newRow("no return code") << "TesteFimAFim"
                                     << "" << other;
+    // Some makers put an alert code before the message of a busy or error answer of any function.
+    QStringList shifted = other;
+    shifted.insert(2, QStringLiteral("Código CCCC"));
+    QTest::newRow("busy consult with an alert code")
+        << "ConsultarSAT"
+        << "000412|08098|0000|SAT em processamento. Tente novamente.||" << shifted;
+    QTest::newRow("busy log with an alert code")
+        << "ExtrairLogs"
+        << "000413|15098|0000|SAT em processamento. Tente novamente.||" << shifted;
+    QStringList shiftedTest = test;
+    shiftedTest.insert(2, QStringLiteral("Código CCCC"));
+    QTest::newRow("busy end-to-end with an alert code")
+        << "TesteFimAFim"
+        << "000414|09098|0000|SAT em processamento. Tente novamente.||" << shiftedTest;
+    QTest::newRow("session query holding a sale") << "ConsultarNumeroSessao"
+                                                  << "000015|06000|0000|Emitido com sucesso|||" << sale;
 }
 
 void TestResultRows::labelsFollowTheReturnCode()
@@ -82,6 +102,20 @@ void TestResultRows::fieldsBecomeRowsInOrder()
         QCOMPARE(list.at(i).toMap().value(QStringLiteral("name")).toString(), names.at(i));
         QCOMPARE(list.at(i).toMap().value(QStringLiteral("value")).toString(), values.at(i));
     }
+}
+
+// The busy answer as some makers send it: every text under the label that names it.
+void TestResultRows::alertCodeMovesTheMessage()
+{
+    ResultRows rows;
+    const QVariantList list = rows.rows(QStringLiteral("ConsultarSAT"),
+                                        QStringLiteral("000412|08098|0000|SAT em processamento. Tente novamente.||"));
+    QCOMPARE(list.size(), 6);
+    QCOMPARE(list.at(2).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Código CCCC"));
+    QCOMPARE(list.at(2).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("0000"));
+    QCOMPARE(list.at(3).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Mensagem EEEEE"));
+    QCOMPARE(list.at(3).toMap().value(QStringLiteral("value")).toString(),
+             QStringLiteral("SAT em processamento. Tente novamente."));
 }
 
 void TestResultRows::extraFieldsHaveEmptyLabels()
