@@ -164,8 +164,13 @@ TestCase {
             { tag: "09", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal",
               answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|02/01/2019 03:04:05|123|CFe35190161",
               labels: "retFimAFim" },
+            // A link answer has no alert code: its message reads as a message.
             { tag: "13", button: "buttonLink", fn: "AssociarAssinatura",
-              answer: "000010|13000|Assinatura do AC registrada||", labels: "names1" },
+              answer: "000010|13000|Assinatura do AC registrada||", labels: "names2" },
+            // Some makers put an alert code before the message of a busy answer.
+            { tag: "08098 with an alert code", button: "buttonConsult", fn: "ConsultarSAT",
+              answer: "000412|08098|0000|SAT em processamento. Tente novamente.||", labels: "names2",
+              alertCode: true },
             { tag: "09, end-to-end", button: "buttonEndToEnd", fn: "TesteFimAFim",
               answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|20190102030405|123|CFe35190161",
               labels: "retFimAFim" },
@@ -182,7 +187,9 @@ TestCase {
         else
             OrvoSim.setNextAnswer(data.fn, data.answer)
         var dialog = pressAndWait(data.button)
-        var labels = page[data.labels]
+        var labels = page[data.labels].slice()
+        if (data.alertCode)
+            labels.splice(2, 0, "Código CCCC")
         var shown = rows(dialog)
         var fields = data.timeout ? 3 : data.answer.split("|").length
         compare(shown.length, fields)
