@@ -438,6 +438,16 @@ void judgeSignal(const StatusFields& status, HealthVerdict& verdict)
         measure = HealthThresholds::CellularSignalPercent;
         text = QStringLiteral("%1 %").arg(figure);
     }
+    // A signal only matters to a module that talks through the cellular network.
+    const QString channel = status.value(StatusFields::ActiveChannel).trimmed().toUpper();
+    const bool otherChannel = !channel.isEmpty() && !channel.contains(QStringLiteral("CEL")) &&
+                              !channel.contains(QStringLiteral("GPR")) && !channel.contains(QStringLiteral("GSM")) &&
+                              !channel.contains(QStringLiteral("3G")) && !channel.contains(QStringLiteral("4G"));
+    if (otherChannel) {
+        add(verdict, HealthFinding::CellularSignal, HealthLevel::Ok,
+            QStringLiteral("%1 (rede celular não usada)").arg(text));
+        return;
+    }
     const Level level = HealthThresholds::levelOf(measure, figure);
     add(verdict, HealthFinding::CellularSignal, level, text,
         level == HealthLevel::Ok ? QString()
@@ -490,9 +500,12 @@ QString HealthJudge::spanText(qint64 seconds)
     seconds = std::llabs(seconds);
     if (seconds < 60)
         return QStringLiteral("%1 s").arg(seconds);
-    if (seconds < 3600)
-        return QStringLiteral("%1 min").arg(seconds / 60);
+    // To the nearest minute: a clock read to the second is ten minutes off, not nine and a bit.
+    const qint64 roundedMinutes = (seconds + 30) / 60;
+    if (roundedMinutes < 60)
+        return QStringLiteral("%1 min").arg(roundedMinutes);
     if (seconds < 86400) {
+        seconds = roundedMinutes * 60;
         const qint64 minutes = (seconds % 3600) / 60;
         return minutes == 0 ? QStringLiteral("%1 h").arg(seconds / 3600)
                             : QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(minutes);

@@ -1,5 +1,7 @@
 #include "resultrows.h"
 
+#include "healthjudge.h"
+#include "ntptest.h"
 #include "statusrender.h"
 
 #include <QDebug>
@@ -16,12 +18,6 @@ bool answersWithASale(const QString& function)
     return function == QLatin1String("AssociarAssinatura") ||
            function == QLatin1String("ConsultarUltimaSessaoFiscal") || function == QLatin1String("TesteFimAFim") ||
            function == QLatin1String("ConsultarNumeroSessao");
-}
-
-bool isStatus(const QString& function)
-{
-    return function == QLatin1String("ConsultarStatusOperacional") ||
-           function == QLatin1String("ConsultarStatusOperacionalMFE");
 }
 
 QVariantMap row(const QString& name, const QString& value)
@@ -41,6 +37,40 @@ QVariantList fieldRows(const QStringList& labels, const QString& payload)
 } // namespace
 
 ResultRows::ResultRows(QObject* parent) : QObject(parent) {}
+
+bool ResultRows::isStatusFunction(const QString& function)
+{
+    return function == QLatin1String("ConsultarStatusOperacional") ||
+           function == QLatin1String("ConsultarStatusOperacionalMFE");
+}
+
+QVariantMap ResultRows::verdict(const QString& function, const QString& payload) const
+{
+    if (!isStatusFunction(function))
+        return QVariantMap();
+    return HealthJudge::judgeAnswer(payload, QDateTime::currentDateTime(), NtpTest::latestClockOffset()).toVariant();
+}
+
+QVariantList ResultRows::verdictRows(const QVariantMap& verdict)
+{
+    const QVariantList findings = verdict.value(QStringLiteral("findings")).toList();
+    if (findings.isEmpty())
+        return QVariantList();
+    QVariantList rows;
+    rows.append(row(QStringLiteral("Saúde do módulo"),
+                    QStringLiteral("%1 (%2)").arg(verdict.value(QStringLiteral("summary")).toString(),
+                                                  verdict.value(QStringLiteral("overallName")).toString())));
+    for (const QVariant& item : findings) {
+        const QVariantMap finding = item.toMap();
+        QString value = QStringLiteral("%1: %2").arg(finding.value(QStringLiteral("levelName")).toString(),
+                                                     finding.value(QStringLiteral("figure")).toString());
+        const QString advice = finding.value(QStringLiteral("advice")).toString();
+        if (!advice.isEmpty())
+            value += QStringLiteral(". ") + advice;
+        rows.append(row(finding.value(QStringLiteral("areaName")).toString(), value));
+    }
+    return rows;
+}
 
 QStringList ResultRows::names1()
 {
@@ -108,7 +138,7 @@ QStringList ResultRows::labelsFor(const QString& function, const QString& payloa
 
 QVariantList ResultRows::rows(const QString& function, const QString& payload) const
 {
-    if (isStatus(function)) {
+    if (isStatusFunction(function)) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
         if (document.isArray()) {

@@ -194,12 +194,17 @@ private slots:
                                            << attention << "12 CF-e aguardando transmissão";
         QTest::newRow("MF-e nothing pending")
             << mfe(StatusFields::PendingCfe, "0") << HealthFinding::PendingCfe << ok << "nenhum";
+        auto cellular = [&](const QString& signal) {
+            return answer({{StatusFields::ActiveChannel, "CELULAR"}, {StatusFields::CellularSignal, signal}}, true);
+        };
+        QTest::newRow("MF-e weak signal, cable in use")
+            << mfe(StatusFields::CellularSignal, "5") << HealthFinding::CellularSignal << ok
+            << "5 (de 0 a 31) (rede celular não usada)";
         QTest::newRow("MF-e weak signal")
-            << mfe(StatusFields::CellularSignal, "5") << HealthFinding::CellularSignal << attention << "5 (de 0 a 31)";
-        QTest::newRow("MF-e signal in dBm") << mfe(StatusFields::CellularSignal, "-101 dBm")
-                                            << HealthFinding::CellularSignal << attention << "-101 dBm";
-        QTest::newRow("MF-e signal unknown")
-            << mfe(StatusFields::CellularSignal, "99") << HealthFinding::CellularSignal << ok << "sem medida";
+            << cellular("5") << HealthFinding::CellularSignal << attention << "5 (de 0 a 31)";
+        QTest::newRow("MF-e signal in dBm")
+            << cellular("-101 dBm") << HealthFinding::CellularSignal << attention << "-101 dBm";
+        QTest::newRow("MF-e signal unknown") << cellular("99") << HealthFinding::CellularSignal << ok << "sem medida";
 
         // Not a status: the answer itself is what is found.
         QTest::newRow("busy, with an alert code")
@@ -326,7 +331,9 @@ private slots:
     {
         QCOMPARE(HealthJudge::spanText(45), QStringLiteral("45 s"));
         QCOMPARE(HealthJudge::spanText(-600), QStringLiteral("10 min"));
+        QCOMPARE(HealthJudge::spanText(599), QStringLiteral("10 min"));
         QCOMPARE(HealthJudge::spanText(3 * 3600 + 5 * 60), QStringLiteral("3 h 5 min"));
+        QCOMPARE(HealthJudge::spanText(3599), QStringLiteral("1 h"));
         QCOMPARE(HealthJudge::spanText(86400), QStringLiteral("1 dia"));
         QCOMPARE(HealthJudge::bytesText(512), QStringLiteral("512 bytes"));
         QCOMPARE(HealthJudge::bytesText(1.5 * 1024 * 1024), QStringLiteral("1,5 MB"));

@@ -17,6 +17,7 @@ private slots:
     void extraFieldsHaveEmptyLabels();
     void statusAnswersAreTheirOwnRows_data();
     void statusAnswersAreTheirOwnRows();
+    void statusAnswersAreJudged();
 };
 
 void TestResultRows::labelListsAreComplete()
@@ -165,6 +166,40 @@ void TestResultRows::statusAnswersAreTheirOwnRows()
     QCOMPARE(list.at(0).toMap().value(QStringLiteral("name")).toString(), firstName);
     if (count > 1)
         QCOMPARE(list.at(1).toMap().value(QStringLiteral("value")).toString(), secondValue);
+}
+
+// A status answer comes with its verdict, for the dialog and for the text copied or saved.
+void TestResultRows::statusAnswersAreJudged()
+{
+    ResultRows rows;
+    QStringList fields;
+    for (int i = 0; i < 28; ++i)
+        fields << QString();
+    fields[0] = QStringLiteral("000003");
+    fields[1] = QStringLiteral("10000");
+    fields[2] = QStringLiteral("Resposta com sucesso");
+    fields[26] = QDate::currentDate().addDays(-2).toString(QStringLiteral("yyyyMMdd"));
+    fields[27] = QStringLiteral("0");
+    const QString json = statusToJson(fields.join(QLatin1Char('|')));
+    const QVariantMap verdict = rows.verdict(QStringLiteral("ConsultarStatusOperacional"), json);
+    QCOMPARE(verdict.value(QStringLiteral("overallName")).toString(), QStringLiteral("crítico"));
+
+    const QVariantList lines = ResultRows::verdictRows(verdict);
+    QCOMPARE(lines.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Saúde do módulo"));
+    bool certificate = false;
+    for (const QVariant& line : lines) {
+        const QVariantMap row = line.toMap();
+        if (row.value(QStringLiteral("name")).toString() == QLatin1String("Certificado")) {
+            certificate = true;
+            QVERIFY2(
+                row.value(QStringLiteral("value")).toString().startsWith(QStringLiteral("crítico: vencido há 2 dias")),
+                qPrintable(row.value(QStringLiteral("value")).toString()));
+        }
+    }
+    QVERIFY(certificate);
+
+    QVERIFY(rows.verdict(QStringLiteral("ConsultarSAT"), QStringLiteral("000001|08000|SAT em operação||")).isEmpty());
+    QVERIFY(ResultRows::verdictRows(QVariantMap()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestResultRows)
