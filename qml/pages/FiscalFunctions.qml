@@ -80,7 +80,7 @@ Page {
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
-        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload))
+        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload))
         stopDialog()
     }
 
@@ -104,6 +104,8 @@ Page {
             // What the copy and save buttons take out: the rows as shown.
             property var rows: []
             property string functionName: ""
+            // The health of the module a status answer shows, above its rows.
+            property var verdict: ({})
 
             parent: Overlay.overlay
             modal: true
@@ -114,22 +116,28 @@ Page {
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 10)
 
-            function fill(name, newRows) {
+            function fill(name, newRows, newVerdict) {
                 functionName = name
+                verdict = newVerdict || {}
                 rows = newRows
                 listModel.clear()
                 listModel.append(newRows)
             }
 
+            // What leaves the program: the verdict's lines first, then the rows.
+            function exportedRows() {
+                return resultRows.verdictRows(verdict).concat(rows)
+            }
+
             function copyRows() {
-                if (resultExport.copy(rows))
+                if (resultExport.copy(exportedRows()))
                     statusLabel.text = "Copiado para a área de transferência."
                 else
                     statusLabel.text = "Não foi possível copiar."
             }
 
             function saveTo(folder) {
-                var result = resultExport.save(rows, functionName, folder)
+                var result = resultExport.save(exportedRows(), functionName, folder)
                 if (result.ok) {
                     page.resultFolder = folder
                     statusLabel.text = "Salvo em " + result.path
@@ -176,6 +184,12 @@ Page {
                         id: listModel
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
+
+                    // The verdict scrolls away with the rows it rests on.
+                    header: HealthVerdictView {
+                        width: listView.width
+                        verdict: dialog.verdict
+                    }
 
                     property var calculatedColumns: ["name", "value"]
                     property var columnWidths: ({ "name": 100, "value": 50 })

@@ -165,8 +165,13 @@ TestCase {
             { tag: "09", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal",
               answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|02/01/2019 03:04:05|123|CFe35190161",
               labels: "retFimAFim" },
+            // A link answer has no alert code: its message reads as a message.
             { tag: "13", button: "buttonLink", fn: "AssociarAssinatura",
-              answer: "000010|13000|Assinatura do AC registrada||", labels: "names1" },
+              answer: "000010|13000|Assinatura do AC registrada||", labels: "names2" },
+            // Some makers put an alert code before the message of a busy answer.
+            { tag: "08098 with an alert code", button: "buttonConsult", fn: "ConsultarSAT",
+              answer: "000412|08098|0000|SAT em processamento. Tente novamente.||", labels: "names2",
+              alertCode: true },
             { tag: "09, end-to-end", button: "buttonEndToEnd", fn: "TesteFimAFim",
               answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|20190102030405|123|CFe35190161",
               labels: "retFimAFim" },
@@ -183,7 +188,9 @@ TestCase {
         else
             OrvoSim.setNextAnswer(data.fn, data.answer)
         var dialog = pressAndWait(data.button)
-        var labels = page[data.labels]
+        var labels = page[data.labels].slice()
+        if (data.alertCode)
+            labels.splice(2, 0, "Código CCCC")
         var shown = rows(dialog)
         var fields = data.timeout ? 3 : data.answer.split("|").length
         compare(shown.length, fields)
@@ -262,6 +269,69 @@ TestCase {
         verify(list.columnWidths["name"] > 100)
         verify(list.columnWidths["value"] >= 50)
         verify(list.nameWidth <= list.width * 0.45 + 0.5)
+    }
+
+    // The verdict sits above the rows: one line per finding, its level, figure and advice.
+    function test_statusVerdictAboveTheRows_data() {
+        return [
+            { tag: "healthy SAT", fault: "", overall: "ok" },
+            { tag: "certificate expiring", fault: "cert-expiring", overall: "atenção",
+              area: "Certificado", figure: "vence em 10 dias" },
+            { tag: "MF-e blocked by SEFAZ", fault: "sefaz-blocked", uf: ce, overall: "crítico",
+              area: "Bloqueio", figure: "bloqueado pela SEFAZ" },
+            { tag: "memory full", fault: "memory-full memory-units", overall: "crítico",
+              area: "Memória", figure: "96 % usada" }
+        ]
+    }
+
+    function test_statusVerdictAboveTheRows(data) {
+        var faultFile = OrvoSim.root + "/simulator/fault"
+        verify(OrvoSim.writeTextFile(faultFile, data.fault))
+        if (data.uf !== undefined)
+            g_settings.ufName = data.uf
+        // An activated unit: it has a certificate and has talked to the tax authority.
+        var activation = pressAndWait("buttonActivate")
+        activation.close()
+        tryCompare(activation, "visible", false)
+        receivedSpy.clear()
+        var dialog = pressAndWait("buttonStatus")
+        OrvoSim.removeFile(faultFile)
+        var view = findChild(dialog, "healthVerdict")
+        verify(view && view.visible)
+        compare(dialog.verdict.overallName, data.overall)
+        // The list's header, above the first row, so both scroll together.
+        compare(dialog.list.headerItem, view)
+        verify(view.height > 0)
+        var summary = findChild(view, "healthSummary")
+        verify(summary.text.indexOf("Saúde do módulo: ") === 0, summary.text)
+        if (data.area === undefined) {
+            compare(summary.text, "Saúde do módulo: Módulo saudável")
+            return
+        }
+        var found = false
+        for (var i = 0; i < dialog.verdict.findings.length; ++i) {
+            var finding = dialog.verdict.findings[i]
+            if (finding.areaName === data.area) {
+                found = true
+                compare(finding.levelName, data.overall)
+                verify(finding.figure.indexOf(data.figure) === 0, finding.figure)
+                verify(finding.advice.length > 0)
+            }
+        }
+        verify(found, data.area)
+        // The copied text starts with the verdict.
+        mouseClick(findChild(dialog, "copyButton"))
+        clipboardProbe.text = ""
+        clipboardProbe.paste()
+        verify(clipboardProbe.text.indexOf("Saúde do módulo: ") === 0, clipboardProbe.text)
+        verify(clipboardProbe.text.indexOf(data.area + ": " + data.overall + ": " + data.figure) > 0,
+               clipboardProbe.text)
+    }
+
+    function test_otherAnswersHaveNoVerdict() {
+        var dialog = pressAndWait("buttonConsult")
+        compare(findChild(dialog, "healthVerdict").visible, false)
+        compare(findChild(dialog, "healthVerdict").height, 0)
     }
 
     function test_eachRequestGetsAFreshDialog() {
