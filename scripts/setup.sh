@@ -11,7 +11,8 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
     qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-templates2
     qml-module-qtquick-dialogs qml-module-qtqml-models2
-    qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qttest
+    qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qt-labs-folderlistmodel qml-module-qttest
+    qttranslations5-l10n
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm-14
     xvfb xauth x11-utils imagemagick fonts-open-sans

@@ -3,7 +3,6 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Window 2.12
-import Qt.labs.platform 1.1 as Platform
 import FontAwesome 1.0
 import Orvo.FiscalCode 1.0
 import Orvo.FiscalModule 1.0
@@ -19,6 +18,9 @@ Page {
     property var names2: resultRows.names2
     // Results are saved where the last one went; the documents folder until then.
     property url resultFolder: resultExport.defaultFolder()
+
+    // The technician asked for the module settings (the window's header opens them).
+    signal settingsRequested()
 
     FiscalModule {
         id: control
@@ -43,6 +45,10 @@ Page {
 
     ResultExport {
         id: resultExport
+    }
+
+    AnswerAdvice {
+        id: advice
     }
 
     function startDialog() {
@@ -77,10 +83,17 @@ Page {
     }
 
     function showResult(obj) {
+        // An activated module takes its real code from now on, whatever became of the dialog.
+        if (advice.activated(obj.code, obj.payload)) {
+            console.log("FiscalFunctions: module activated")
+            g_settings.active = true
+            g_settings.save()
+        }
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
         loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload))
+        loader.item.hint = advice.hint(obj.payload)
         stopDialog()
     }
 
@@ -104,6 +117,8 @@ Page {
             // What the copy and save buttons take out: the rows as shown.
             property var rows: []
             property string functionName: ""
+            // What to check or do about the answer, below its rows.
+            property string hint: ""
 
             parent: Overlay.overlay
             modal: true
@@ -225,6 +240,17 @@ Page {
                 }
 
                 Label {
+                    objectName: "resultHint"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    color: Material.accent
+                    visible: text.length > 0
+                    text: dialog.hint
+                }
+
+                Label {
                     id: statusLabel
                     objectName: "resultStatus"
                     Layout.fillWidth: true
@@ -251,12 +277,14 @@ Page {
         }
     }
 
-    Platform.FolderDialog {
+    PathChooser {
         id: folderDialog
+        objectName: "resultFolderChooser"
         title: "Pasta onde salvar o retorno"
-        onAccepted: {
+        selectFolder: true
+        onChosen: {
             if (loader.item)
-                loader.item.saveTo(folder)
+                loader.item.saveTo(url)
         }
     }
 
@@ -267,7 +295,7 @@ Page {
         parent: Overlay.overlay
         modal: true
         focus: true
-        standardButtons: Dialog.Ok
+        standardButtons: Dialog.Ok | Dialog.Cancel
         width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
         x: Math.round((parent.width - width) / 2)
         y: Math.round(parent.height / 6)
@@ -278,6 +306,7 @@ Page {
             confNewActCode.text = ""
             showPassword.checked = false
         }
+        onOpened: cmbCode.forceActiveFocus()
 
         onAccepted: {
             var request = requests.changeCode(cmbCode.currentText, newActCode.text, confNewActCode.text)
@@ -334,6 +363,7 @@ Page {
                 objectName: "confNewActCode"
                 maximumLength: 32
                 Layout.fillWidth: true
+                onAccepted: dialogChangeKey.accept()
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
             }
 
@@ -348,6 +378,33 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
+
+        // With no module configured every button would only time out: say so first.
+        Pane {
+            objectName: "setupNotice"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 10
+            visible: requests.missingSetup !== ""
+            Material.elevation: 2
+            RowLayout {
+                anchors.fill: parent
+                spacing: 16
+                Label {
+                    objectName: "setupSentence"
+                    text: requests.missingSetup
+                    font.pixelSize: 16
+                    wrapMode: Text.Wrap
+                    Layout.maximumWidth: Math.max(200, page.width * 0.6)
+                }
+                Button {
+                    objectName: "openSettings"
+                    text: "Abrir configurações do módulo"
+                    highlighted: true
+                    Accessible.name: text
+                    onClicked: page.settingsRequested()
+                }
+            }
+        }
 
         GroupBox {
             Layout.alignment: Qt.AlignCenter
@@ -399,6 +456,10 @@ Page {
                         font.family: FontAwesome.fontFamilySolid
                         font.pixelSize: Layout.minimumWidth / 2
                         text: modelData.glyph
+                        // Named by its caption: the glyph means nothing read aloud.
+                        Accessible.name: modelData.caption
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         onClicked: {
                             if (modelData.operation === FunctionRequest.ChangeCode)
                                 dialogChangeKey.open()

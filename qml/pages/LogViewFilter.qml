@@ -5,6 +5,7 @@ import QtQuick.Window 2.12
 import FontAwesome 1.0
 import Orvo.FiscalCode 1.0
 import Orvo.FiscalModule 1.0
+import Orvo.Ui 1.0
 
 ColumnLayout {
     id: logViewFilter
@@ -13,6 +14,12 @@ ColumnLayout {
 
     // The message of the module's last answer.
     property string result: ""
+    // What to check or do about that answer (a time-out, a busy module...); empty when nothing.
+    property string hint: ""
+
+    AnswerAdvice {
+        id: advice
+    }
 
     readonly property var savedRoles: ["serialnumber", "datetime", "process", "type", "details"]
 
@@ -41,6 +48,7 @@ ColumnLayout {
         control.enabled = false
         control.showProgress(0)
         logViewFilter.result = ""
+        logViewFilter.hint = ""
         control.requestRx = false
         control.requestTx = false
         proxyModel.clear()
@@ -133,8 +141,9 @@ ColumnLayout {
             control.enabled = true
             progressBar.stop()
             // The answer carries the whole log; three fields are all the message needs.
-            var fields = obj.payload.split("|", 3)
+            var fields = obj.payload.split("|", 4)
             logViewFilter.result = fields.length > 2 ? fields[2] : ""
+            logViewFilter.hint = advice.hint(fields.join("|"))
             console.log("FiscalModule", logViewFilter.result)
         }
         onNewActivationCodeChanged: {
@@ -205,6 +214,16 @@ ColumnLayout {
             font.pixelSize: 14
             text: FontAwesome.checkSquare + " " + logViewFilter.result
             visible: control.requestRx
+        }
+
+        Label {
+            objectName: "hintLabel"
+            Layout.maximumWidth: Window.width * 0.3
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            text: logViewFilter.hint
+            visible: text !== ""
         }
 
         Button {

@@ -1,6 +1,7 @@
 #include "qmlregistration.h"
 
 #include "aboutinfo.h"
+#include "answeradvice.h"
 #include "dbmanager.h"
 #include "extractlog.h"
 #include "fiscalcode.h"
@@ -39,6 +40,7 @@ void registerQmlTypes()
     qmlRegisterType<ResultExport>("Orvo.Ui", 1, 0, "ResultExport");
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
+    qmlRegisterType<AnswerAdvice>("Orvo.Ui", 1, 0, "AnswerAdvice");
 
     // The network settings' parts are reached through g_network; QML must know their types to
     // follow its pointers, but only g_network makes them.
