@@ -231,8 +231,8 @@ int screenshots(const QString& folder, Settings& settings, NetworkConfig& networ
     save(QStringLiteral("logview-filtered.png"));
 
     const QString saveFolder = sandbox + QStringLiteral("/Ativador Orvo");
-    QDir().mkpath(saveFolder);
-    QDir::setCurrent(saveFolder);
+    if (QObject* controller = window->findChild<QObject*>(QStringLiteral("logController")))
+        controller->setProperty("saveFolder", saveFolder);
     QMetaObject::invokeMethod(filter, "save");
     spin(800);
     save(QStringLiteral("logview-saved.png"));
@@ -249,7 +249,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
     QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-    qputenv("QT_QUICK_CONTROLS_1_STYLE", "Base");
     QApplication app(argc, argv);
     const bool pictures = argc > 2 && QByteArray(argv[1]) == "--screenshots";
     const int lines = argc > 1 && !pictures ? QByteArray(argv[1]).toInt() : 100000;
@@ -476,7 +475,8 @@ int main(int argc, char** argv)
                 *std::max_element(sortTimes.begin(), sortTimes.end()));
 
     // Saving every row.
-    QDir::setCurrent(dir.path());
+    if (QObject* controller = page->findChild<QObject*>(QStringLiteral("logController")))
+        controller->setProperty("saveFolder", dir.path());
     std::vector<double> saveTimes;
     std::vector<double> saveFloors;
     for (int round = 0; round < 3; ++round) {

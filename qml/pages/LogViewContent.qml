@@ -1,50 +1,38 @@
-import QtQuick 2.12
-import QtQuick.Controls 2.12
+import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Window 2.12
-import QtQuick.Controls 1.4 as Classic
-import QtQuick.Controls.Styles 1.4 as ClassicStyles
 import FontAwesome 1.0
-import org.qtproject.example 1.0
 
 Item {
     id: logViewContent
     width: parent ? parent.width : implicitWidth
 
-    // The style objects of the classic table are no items and cannot read the Material colours
-    // themselves.
     readonly property color background: Material.background
     readonly property color accent: Material.accent
     readonly property color primary: Material.primary
-    // Columns are no items either and have no window of their own to ask.
     readonly property real windowWidth: Window.width
+
+    // The rows as they came (module log lines, or a search of the stored log), and the table's
+    // sorted and narrowed view of them: both made and fed by the page's controller.
+    readonly property var sourceModel: logController.sourceModel
+    readonly property var proxyModel: logController.proxyModel
 
     ListModel {
         id: filterModel
     }
 
-    // The rows as they came (module log lines, or a search of the stored log).
-    LogTableModel {
-        id: sourceModel
-        objectName: "sourceModel"
+    // The header's arrow and the two radio buttons say the same order.
+    Binding {
+        target: logController
+        property: "sortColumn"
+        value: tableView.sortIndicatorColumn
     }
-
-    SortFilterProxyModel {
-        id: proxyModel
-        objectName: "proxyModel"
-        source: sourceModel.count > 0 ? sourceModel : null
-        sortRole: {
-            if (sourceModel.count === 0)
-                return ""
-            var column = tableView.getColumn(tableView.sortIndicatorColumn)
-            return column ? column.role : ""
-        }
-        // The header's arrow and the two radio buttons say the same order.
-        sortOrder: tableView.sortIndicatorOrder
-        filterSyntax: SortFilterProxyModel.Wildcard
-        filterCaseSensitivity: Qt.CaseInsensitive
-        sortCaseSensitivity: Qt.CaseInsensitive
+    Binding {
+        target: logController
+        property: "sortOrder"
+        value: tableView.sortIndicatorOrder
     }
 
     ColumnLayout {
@@ -154,97 +142,34 @@ Item {
             }
         }
 
-        Classic.TableView {
-            id: tableView
-            objectName: "tableView"
-            frameVisible: false
-            sortIndicatorVisible: true
+        // The table: a header of column titles that sorts on a click, and the rows under it.
+        ColumnLayout {
+            id: tableFrame
+            spacing: 0
             Layout.margins: 20
             Layout.preferredWidth: Window.width * 0.97
             Layout.preferredHeight: Window.height * 0.5
-            model: proxyModel
 
-            Classic.TableViewColumn {
-                id: dateTimeColumn
-                title: qsTr("Data/Hora")
-                role: "datetime"
-                width: 190
-            }
-            Classic.TableViewColumn {
-                id: serialNumberColumn
-                title: qsTr("Número de série")
-                role: "serialnumber"
-                width: 170
-            }
-            Classic.TableViewColumn {
-                id: processColumn
-                title: qsTr("Processo")
-                role: "process"
-                width: 130
-            }
-            Classic.TableViewColumn {
-                id: typeColumn
-                title: qsTr("Tipo")
-                role: "type"
-                width: 90
-            }
-            Classic.TableViewColumn {
-                id: descriotionColumn
-                title: qsTr("Descrição")
-                role: "details"
-                width: logViewContent.windowWidth
-            }
+            HorizontalHeaderView {
+                id: tableHeader
+                objectName: "tableHeader"
+                syncView: tableView
+                clip: true
+                Layout.fillWidth: true
 
-            style: ClassicStyles.TableViewStyle {
-                textColor: "white"
-                backgroundColor: logViewContent.background
-                alternateBackgroundColor: logViewContent.background
-
-                rowDelegate: Rectangle {
-                    color: styleData.selected ? logViewContent.accent : "transparent"
-                    opacity: 0.5
-                    height: 26
-                }
-
-                handle: Item {
-                    implicitWidth: 24
-                    implicitHeight: 26
-                    Rectangle {
-                        color: logViewContent.accent
-                        anchors.fill: parent
-                        anchors.leftMargin: 4
-                        anchors.rightMargin: 4
-                        anchors.topMargin: 6
-                        anchors.bottomMargin: 6
-                    }
-                }
-
-                scrollBarBackground: Rectangle {
-                    implicitWidth: 20
-                    implicitHeight: 26
-                    color: logViewContent.primary
-                    opacity: 0.1
-                }
-
-                incrementControl: Rectangle {
-                    implicitWidth: 20
-                    implicitHeight: 26
-                    color: logViewContent.primary
-                }
-
-                decrementControl: Rectangle {
-                    implicitWidth: 20
-                    implicitHeight: 26
-                    color: logViewContent.primary
-                }
-
-                headerDelegate: Rectangle {
-                    height: headerLabel.implicitHeight * 2
+                delegate: Rectangle {
+                    id: headerCell
+                    objectName: "header_" + column
+                    implicitWidth: headerLabel.implicitWidth + 24
+                    implicitHeight: headerLabel.implicitHeight * 2
                     color: logViewContent.accent
+
+                    Accessible.role: Accessible.ColumnHeader
+                    Accessible.name: display
 
                     Text {
                         id: headerLabel
-                        text: styleData.value
+                        text: display
                         color: "white"
                         font.bold: true
                         font.pixelSize: 14
@@ -258,7 +183,8 @@ Item {
                     // The column the rows are sorted by, and which way.
                     Text {
                         id: sortArrow
-                        text: styleData.column === tableView.sortIndicatorColumn
+                        objectName: "sortArrow"
+                        text: column === tableView.sortIndicatorColumn
                               ? (tableView.sortIndicatorOrder === Qt.AscendingOrder ? "\u25B2" : "\u25BC") : ""
                         color: "white"
                         font.pixelSize: 10
@@ -273,18 +199,139 @@ Item {
                         anchors.right: parent.right
                         color: logViewContent.background
                     }
+
+                    TapHandler {
+                        onTapped: tableView.sortBy(column)
+                    }
+                }
+            }
+
+            TableView {
+                id: tableView
+                objectName: "tableView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                focus: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: logController.tableModel
+
+                // As the classic table had them: the column under the arrow and its order.
+                property int sortIndicatorColumn: 0
+                property int sortIndicatorOrder: Qt.AscendingOrder
+                readonly property var fixedWidths: [190, 170, 130, 90]
+
+                Accessible.role: Accessible.Table
+                Accessible.name: qsTr("Linhas do log do módulo")
+
+                // A new column sorts by it; the same column turns the order round.
+                function sortBy(column) {
+                    if (column === sortIndicatorColumn)
+                        sortIndicatorOrder = sortIndicatorOrder === Qt.AscendingOrder ? Qt.DescendingOrder
+                                                                                        : Qt.AscendingOrder
+                    else
+                        sortIndicatorColumn = column
                 }
 
-                itemDelegate: Item {
+                // The columns keep their widths; the description is as wide as the window.
+                function resizeColumnsToContents() {
+                    forceLayout()
+                }
+
+                function select(row) {
+                    if (row < 0 || row >= rows)
+                        return
+                    logController.selectedRow = row
+                    // Keeps the selected row in sight.
+                    var top = row * 26
+                    if (top < contentY)
+                        contentY = top
+                    else if (top + 26 > contentY + height)
+                        contentY = top + 26 - height
+                }
+
+                columnWidthProvider: function (column) {
+                    return column < fixedWidths.length ? fixedWidths[column] : logViewContent.windowWidth
+                }
+                rowHeightProvider: function (row) {
+                    return 26
+                }
+                onWidthChanged: forceLayout()
+
+                Keys.onUpPressed: select(Math.max(0, logController.selectedRow - 1))
+                Keys.onDownPressed: select(Math.min(rows - 1, logController.selectedRow + 1))
+
+                ScrollBar.vertical: ScrollBar {
+                    id: verticalBar
+                    policy: ScrollBar.AsNeeded
+                    contentItem: Item {
+                        implicitWidth: 24
+                        implicitHeight: 26
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.leftMargin: 4
+                            anchors.rightMargin: 4
+                            anchors.topMargin: 6
+                            anchors.bottomMargin: 6
+                            color: logViewContent.accent
+                            opacity: verticalBar.active ? 1 : 0.6
+                        }
+                    }
+                    background: Rectangle {
+                        implicitWidth: 20
+                        color: logViewContent.primary
+                        opacity: 0.1
+                    }
+                }
+                ScrollBar.horizontal: ScrollBar {
+                    id: horizontalBar
+                    policy: ScrollBar.AsNeeded
+                    contentItem: Item {
+                        implicitWidth: 26
+                        implicitHeight: 24
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.leftMargin: 6
+                            anchors.rightMargin: 6
+                            anchors.topMargin: 4
+                            anchors.bottomMargin: 4
+                            color: logViewContent.accent
+                            opacity: horizontalBar.active ? 1 : 0.6
+                        }
+                    }
+                    background: Rectangle {
+                        implicitHeight: 20
+                        color: logViewContent.primary
+                        opacity: 0.1
+                    }
+                }
+
+                delegate: Item {
+                    implicitHeight: 26
+
+                    // Selected rows tinted, the others clear.
+                    Rectangle {
+                        anchors.fill: parent
+                        color: row === logController.selectedRow ? logViewContent.accent : "transparent"
+                        opacity: 0.5
+                    }
+
                     Text {
                         anchors.fill: parent
                         anchors.leftMargin: 20
                         verticalAlignment: Text.AlignVCenter
-                        text: styleData.value !== undefined ? styleData.value : ""
+                        text: display !== undefined ? display : ""
+                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 14
-                        elide: styleData.elideMode
-                        horizontalAlignment: styleData.textAlignment
+                        elide: Text.ElideRight
+                    }
+
+                    TapHandler {
+                        onTapped: {
+                            tableView.forceActiveFocus()
+                            logController.selectedRow = row
+                        }
                     }
                 }
             }

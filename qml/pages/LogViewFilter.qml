@@ -3,9 +3,6 @@ import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Window 2.12
 import FontAwesome 1.0
-import Orvo.FiscalCode 1.0
-import Orvo.FiscalModule 1.0
-import Orvo.Ui 1.0
 
 ColumnLayout {
     id: logViewFilter
@@ -13,75 +10,48 @@ ColumnLayout {
     spacing: 1
 
     // The message of the module's last answer.
-    property string result: ""
-    // What to check or do about that answer (a time-out, a busy module...); empty when nothing.
-    property string hint: ""
-
-    AnswerAdvice {
-        id: advice
-    }
-
-    readonly property var savedRoles: ["serialnumber", "datetime", "process", "type", "details"]
-
-    // Sets, "[" included, are how a wildcard says a character itself: what the technician types
-    // is looked for as typed, brackets, question marks and all.
-    function keywordPattern(text) {
-        return text.replace(/[\[\]?]/g, function (c) {
-            return "[" + c + "]"
-        })
-    }
+    readonly property string result: logController.result
 
     // Narrows the shown rows to the keyword; a shorter keyword that the filter already holds
     // leaves it as it is, and only an empty box shows every row again.
     function applyKeyword() {
-        var text = searchBox.text
-        if (text === "") {
-            proxyModel.filterString = "*"
-            return
-        }
-        var keyword = keywordPattern(text)
-        if (proxyModel.filterString.indexOf(keyword) < 0 && sourceModel.count > 0)
-            proxyModel.filterString = "*" + keyword + "*"
+        logController.applyKeyword(searchBox.text)
+    }
+
+    function folderName(path) {
+        var parts = String(path).split("/")
+        return parts[parts.length - 1] !== "" ? parts[parts.length - 1] : path
+    }
+
+    function chooseFolder() {
+        folderDialog.currentFolder = logController.saveFolderUrl
+        folderDialog.open()
+    }
+
+    PathChooser {
+        id: folderDialog
+        objectName: "saveFolderDialog"
+        title: qsTr("Pasta onde salvar o log")
+        selectFolder: true
+        onChosen: logController.saveFolder = url
     }
 
     function extract() {
-        control.enabled = false
         control.showProgress(0)
-        logViewFilter.result = ""
-        logViewFilter.hint = ""
-        control.requestRx = false
-        control.requestTx = false
-        proxyModel.clear()
-        sourceModel.clear()
         progressBar.runnig()
-        var code = g_settings.active ? g_settings.activateCode : "73519246"
-        fiscalModule.serialNumber = g_settings.serialNumber
-        fiscalModule.setDll(g_settings.dllPath)
-        fiscalModule.sendMessage(FiscalCode.EXTRAIR_LOG, code)
+        logController.extract()
     }
 
     // Every shown row, as sorted and filtered, one "…|" line each, in a file named after the
-    // serial number of the first.
+    // serial number of the first, in the chosen folder.
     function save() {
-        if (proxyModel.count === 0)
+        if (logController.proxyModel.count === 0)
             return
         saveButton.showProgress(0)
         progressBar.runnig()
-        var text = proxyModel.rowsText(savedRoles, "|", "\n")
+        logController.save()
         saveButton.showProgress(1)
         progressBar.stop()
-        // A serial number is no place for folders.
-        var name = String(proxyModel.get(0).serialnumber).replace(/[\/\\]/g, "_")
-        g_fileio.setPath(name + ".txt")
-        var path = g_fileio.absolutePath()
-        if (g_fileio.write(text)) {
-            saveMessage.failed = false
-            saveMessage.text = qsTr("Log salvo na raiz da aplicação!") + "\n" + path
-        } else {
-            saveMessage.failed = true
-            saveMessage.text = qsTr("Não foi possível gravar o arquivo do log:") + "\n" + path
-        }
-        console.log("Salvar Log", saveMessage.text)
         saveMessage.open()
     }
 
@@ -116,39 +86,15 @@ ColumnLayout {
         }
     }
 
-    FiscalModule {
-        id: fiscalModule
-        objectName: "logFiscalModule"
+    Connections {
+        target: logController
 
-        onRequestTx: {
-            console.log("onRequestTx")
-            control.requestTx = true
+        function onProgressChanged() {
+            control.showProgress(logController.progress)
         }
-        onRequestRx: {
-            console.log("onRequestRx", data)
-            control.requestRx = data
-        }
-        onTimeout: {
-            console.log("onTimeout")
-            control.requestRx = true
-        }
-        // The log's rows a batch at a time, each batch with the progress after it.
-        onAppendRecords: {
-            sourceModel.appendRecords(records)
-            control.showProgress(progress)
-        }
-        onReceived: {
-            control.enabled = true
-            progressBar.stop()
-            // The answer carries the whole log; three fields are all the message needs.
-            var fields = obj.payload.split("|", 4)
-            logViewFilter.result = fields.length > 2 ? fields[2] : ""
-            logViewFilter.hint = advice.hint(fields.join("|"))
-            console.log("FiscalModule", logViewFilter.result)
-        }
-        onNewActivationCodeChanged: {
-            g_settings.activateCode = fiscalModule.newActivationCode
-            g_settings.save()
+        function onExtractingChanged() {
+            if (!logController.extracting)
+                progressBar.stop()
         }
     }
 
@@ -157,8 +103,8 @@ ColumnLayout {
 
         function onResult(data) {
             console.log("Cheguei")
-            sourceModel.clear()
-            sourceModel.appendRows(data)
+            logController.sourceModel.clear()
+            logController.sourceModel.appendRows(data)
             progressBar.stop()
             tableView.resizeColumnsToContents()
         }
@@ -190,9 +136,10 @@ ColumnLayout {
         HoldButton {
             id: control
             objectName: "extractButton"
-            property bool requestTx: false
-            property bool requestRx: false
+            readonly property bool requestTx: logController.requestTx
+            readonly property bool requestRx: logController.requestRx
             property bool timeout: false
+            enabled: !logController.extracting
             text: FontAwesome.database + " Extrair Log " + (progress * 100).toFixed(2) + "%"
             ToolTip.visible: hovered
             ToolTip.timeout: 5000
@@ -216,13 +163,14 @@ ColumnLayout {
             visible: control.requestRx
         }
 
+        // What to check or do about that answer.
         Label {
             objectName: "hintLabel"
             Layout.maximumWidth: Window.width * 0.3
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             font.pixelSize: 14
-            text: logViewFilter.hint
+            text: logController.hint
             visible: text !== ""
         }
 
@@ -235,7 +183,7 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.timeout: 5000
             ToolTip.text: qsTr("Limpa a tabela.")
-            onClicked: sourceModel.clear()
+            onClicked: logController.clear()
         }
 
         HoldButton {
@@ -244,7 +192,7 @@ ColumnLayout {
             Layout.leftMargin: 20
             text: FontAwesome.save + " Salvar Log " + (progress * 100).toFixed(2) + "%"
             // Rows hidden by the keyword are not saved; with none shown there is nothing to save.
-            enabled: sourceModel.count > 0 && proxyModel.count > 0
+            enabled: logController.sourceModel.count > 0 && logController.proxyModel.count > 0
             onActivated: logViewFilter.save()
 
             // Says where the log went, or that it could not be written there; only after the
@@ -252,9 +200,24 @@ ColumnLayout {
             ToolTip {
                 id: saveMessage
                 objectName: "saveMessage"
-                property bool failed: false
+                readonly property bool failed: logController.saveFailed
+                text: logController.saveMessage
                 timeout: 5000
             }
+        }
+
+        // Where "Salvar Log" writes; a click chooses another folder, remembered for next time.
+        Button {
+            id: folderButton
+            objectName: "saveFolderButton"
+            flat: true
+            font.family: FontAwesome.fontFamilySolid
+            text: FontAwesome.folderOpen + "  " + logViewFilter.folderName(logController.saveFolder)
+            Accessible.name: qsTr("Pasta onde o log é salvo: ") + logController.saveFolder
+            ToolTip.visible: hovered
+            ToolTip.timeout: 5000
+            ToolTip.text: qsTr("Pasta onde o log é salvo: ") + logController.saveFolder
+            onClicked: logViewFilter.chooseFolder()
         }
 
         Pane {

@@ -9,7 +9,9 @@
 #include "functionrequest.h"
 #include "gprsconfig.h"
 #include "lanconfig.h"
+#include "logcolumnsmodel.h"
 #include "logtablemodel.h"
+#include "logviewcontroller.h"
 #include "moduleform.h"
 #include "networkform.h"
 #include "ntpclient.h"
@@ -41,6 +43,10 @@ void registerQmlTypes()
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
     qmlRegisterType<AnswerAdvice>("Orvo.Ui", 1, 0, "AnswerAdvice");
+    // The log viewer page: its controller makes the models the table shows.
+    qmlRegisterType<LogViewController>("Orvo.Ui", 1, 0, "LogViewController");
+    qmlRegisterUncreatableType<LogColumnsModel>("Orvo.Ui", 1, 0, "LogColumnsModel",
+                                                QStringLiteral("made by LogViewController"));
 
     // The network settings' parts are reached through g_network; QML must know their types to
     // follow its pointers, but only g_network makes them.

@@ -207,9 +207,9 @@ TestCase {
     }
 
     function test_savedFileFollowsTheShownRows() {
-        var folder = OrvoSim.root + "/saved"
-        verify(OrvoSim.makePath(folder))
-        verify(OrvoSim.setCurrentPath(folder))
+        // The folder is made when it is not there yet.
+        var folder = OrvoSim.root + "/saved/logs"
+        part("logController").saveFolder = folder
         fill([{ "serialnumber": "111", "datetime": "02/01/2019 03:04:05", "process": "SAT", "type": "INFO", "details": "a" },
               { "serialnumber": "222", "datetime": "01/02/2018 10:00:00", "process": "REDE", "type": "ERRO", "details": "b|c" },
               { "serialnumber": "333", "datetime": "31/12/2019 00:00:00", "process": "SAT", "type": "INFO", "details": "oculto" }])
@@ -232,8 +232,13 @@ TestCase {
                 "222|01/02/2018 10:00:00|REDE|ERRO|b|c|\n")
         var message = part("saveMessage")
         verify(message.visible)
-        verify(message.text.indexOf("Log salvo na raiz da aplicação!") === 0, message.text)
+        verify(message.text.indexOf("Log salvo em:") === 0, message.text)
         verify(message.text.indexOf(folder + "/333.txt") > 0, message.text)
+        verify(!message.failed)
+
+        // The folder chosen is the one a new page saves into.
+        var again = createTemporaryObject(pageComponent, testCase)
+        compare(findChild(again, "logController").saveFolder, folder)
     }
 
     function test_saveNeedsShownRows() {
@@ -250,7 +255,7 @@ TestCase {
 
     function test_unwritableFolderSaysSo() {
         // Nothing can be created there, not even by the administrator.
-        verify(OrvoSim.setCurrentPath("/proc"))
+        part("logController").saveFolder = "/proc"
         fill([{ "serialnumber": "900004019", "details": "a" }])
         hold(part("saveButton"))
         var message = part("saveMessage")
@@ -259,6 +264,70 @@ TestCase {
         verify(message.text.indexOf("Log salvo") < 0, message.text)
         verify(message.text.indexOf("/proc/900004019.txt") > 0, message.text)
         verify(!OrvoSim.fileExists("/proc/900004019.txt"))
+    }
+
+    // What the table shows in a cell, read where the technician reads it: the cell's text item.
+    function cellText(table, row, column) {
+        var cells = table.contentItem.children
+        var x = 0
+        for (var c = 0; c < column; ++c)
+            x += table.columnWidthProvider(c)
+        for (var i = 0; i < cells.length; ++i) {
+            var cell = cells[i]
+            if (cell.visible && Math.abs(cell.y - row * 26) < 1 && Math.abs(cell.x - x) < 1)
+                return cell.children[1].text
+        }
+        return undefined
+    }
+
+    function test_tableColumnsSortAndSelection() {
+        fill([{ "serialnumber": "111", "datetime": "02/01/2019 03:04:05", "process": "SAT", "type": "INFO", "details": "primeira" },
+              { "serialnumber": "222", "datetime": "01/02/2018 10:00:00", "process": "REDE", "type": "ERRO", "details": "segunda" },
+              { "serialnumber": "333", "datetime": "31/12/2019 00:00:00", "process": "CSE", "type": "INFO", "details": "terceira" }])
+        var table = part("tableView")
+        var header = part("tableHeader")
+        var columns = table.model
+        compare(columns.columnCount(), 5)
+        var titles = []
+        for (var c = 0; c < 5; ++c)
+            titles.push(columns.headerData(c, Qt.Horizontal))
+        compare(titles, ["Data/Hora", "Número de série", "Processo", "Tipo", "Descrição"])
+        waitForRendering(table)
+
+        // Sorted by date, oldest first, and each column shows its role.
+        compare(cellText(table, 0, 0), "01/02/2018 10:00:00")
+        compare(cellText(table, 0, 1), "222")
+        compare(cellText(table, 0, 2), "REDE")
+        compare(cellText(table, 0, 3), "ERRO")
+        compare(cellText(table, 0, 4), "segunda")
+        compare(cellText(table, 2, 4), "terceira")
+
+        // A click on a row selects it; the selection stays with its record through a sort.
+        mouseClick(table, 300, 2 * 26 + 13)
+        var controller = part("logController")
+        compare(controller.selectedRow, 2)
+        compare(row(2).details, "terceira")
+
+        // A click on "Processo" sorts by it; a second click turns the order round.
+        mouseClick(header, 190 + 170 + 40, header.height / 2)
+        compare(table.sortIndicatorColumn, 2)
+        compare(table.sortIndicatorOrder, Qt.AscendingOrder)
+        waitForRendering(table)
+        compare(cellText(table, 0, 2), "CSE")
+        compare(controller.selectedRow, 0)
+        mouseClick(header, 190 + 170 + 40, header.height / 2)
+        compare(table.sortIndicatorOrder, Qt.DescendingOrder)
+        waitForRendering(table)
+        compare(cellText(table, 0, 2), "SAT")
+        compare(cellText(table, 2, 4), "terceira")
+        compare(controller.selectedRow, 2)
+        compare(part("descending").checked, true)
+
+        // The keys move the selection.
+        table.forceActiveFocus()
+        keyClick(Qt.Key_Up)
+        compare(controller.selectedRow, 1)
+        compare(row(1).details, "segunda")
     }
 
     function showEditor() {
