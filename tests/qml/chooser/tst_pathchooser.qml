@@ -66,7 +66,8 @@ PageTestCase {
         keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Return)
         tryCompare(chooser, "shownPath", base + "/drivers")
-        compare(names(chooser), ["antigos", "libsat.so"])
+        // The folder is read away from the window.
+        tryVerify(function() { return names(chooser).join() === "antigos,libsat.so" }, 5000, names(chooser).join())
         keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Return)
@@ -80,6 +81,7 @@ PageTestCase {
         compare(names(chooser).length, 3)
         keyClick(Qt.Key_Backspace)
         tryCompare(chooser, "shownPath", base)
+        tryVerify(function() { return names(chooser).join() === "drivers,logs,notas.txt" }, 5000, names(chooser).join())
         keyClick(Qt.Key_Escape)
         tryCompare(chooser, "visible", false)
         compare(chosenSpy.count, 0)
