@@ -189,6 +189,7 @@ Page {
                     clip: true
                     model: ListModel {
                         id: listModel
+                        onCountChanged: listView.measure()
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
 
@@ -199,7 +200,9 @@ Page {
                     readonly property real valueWidth: Math.max(0, Math.min(columnWidths["value"],
                                                                              width - nameWidth - 5))
 
-                    onCountChanged: {
+                    // Follows the rows of the model itself: the view may count them only once it
+                    // has been laid out, after the rows were measured.
+                    function measure() {
                         var widths = columnWidths
                         for (var c = 0; c < calculatedColumns.length; ++c) {
                             var key = calculatedColumns[c]

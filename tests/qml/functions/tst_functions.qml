@@ -392,10 +392,12 @@ TestCase {
         compare(hint.visible, data.hint !== "")
         if (data.hint !== "")
             verify(hint.text.indexOf(data.hint) === 0, hint.text)
-        // The sentence sits below the rows.
+        // The sentence sits below the rows, once the dialog is laid out again.
         var list = dialog.list
         if (data.hint !== "")
-            verify(hint.mapToItem(dialog.contentItem, 0, 0).y >= list.mapToItem(dialog.contentItem, 0, 0).y + list.height)
+            tryVerify(function() {
+                return hint.mapToItem(dialog.contentItem, 0, 0).y >= list.mapToItem(dialog.contentItem, 0, 0).y + list.height
+            }, 2000, "the sentence is not below the rows")
         var shown = rows(dialog)
         compare(shown[1].value, data.timeout ? "EEEEE" : data.answer.split("|")[1])
     }
