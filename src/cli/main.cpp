@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "cliprogram.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +9,6 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
     QCoreApplication app(argc, argv);
-    CommandLine commandLine;
-    return commandLine.run(QCoreApplication::arguments());
+    CliProgram program;
+    return program.run(QCoreApplication::arguments());
 }

@@ -31,7 +31,7 @@ struct Run
 
 // The command line run as the technician runs it: a child process on a profile of its own (settings,
 // database, single-instance lock, the substitute module's state), with the substitute driver.
-class TestCommandLine : public QObject
+class TestCliProgram : public QObject
 {
     Q_OBJECT
 
@@ -492,5 +492,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandLine)
-#include "tst_commandline.moc"
+QTEST_GUILESS_MAIN(TestCliProgram)
+#include "tst_cliprogram.moc"

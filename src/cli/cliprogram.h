@@ -1,5 +1,5 @@
-#ifndef COMMANDLINE_H
-#define COMMANDLINE_H
+#ifndef CLIPROGRAM_H
+#define CLIPROGRAM_H
 
 #include <QHash>
 #include <QObject>
@@ -14,7 +14,7 @@ class Settings;
 // a command, for remote support over a shell and for monitoring. Uses the window's settings
 // profile, database, driver host and single-instance guard, builds every request as the window's
 // buttons do, and speaks Portuguese to the technician.
-class CommandLine : public QObject
+class CliProgram : public QObject
 {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ public:
         NotConfigured = 78,
     };
 
-    explicit CommandLine(QObject* parent = nullptr);
+    explicit CliProgram(QObject* parent = nullptr);
 
     // Runs the command `arguments` name (the program's name first) and returns the exit status.
     // Needs a core application object; nothing of the window is made.
@@ -60,4 +60,4 @@ private:
     FunctionCall* m_call = nullptr;
 };
 
-#endif // COMMANDLINE_H
+#endif // CLIPROGRAM_H

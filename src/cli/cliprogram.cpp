@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "cliprogram.h"
 
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
@@ -142,7 +142,7 @@ struct DatabaseSession
 };
 } // namespace
 
-struct CommandLine::Parsed
+struct CliProgram::Parsed
 {
     QString command;
     int operation = -2;
@@ -155,14 +155,14 @@ struct CommandLine::Parsed
     QHash<QString, QString> values;
 };
 
-CommandLine::CommandLine(QObject* parent) : QObject(parent) {}
+CliProgram::CliProgram(QObject* parent) : QObject(parent) {}
 
-QString CommandLine::versionText()
+QString CliProgram::versionText()
 {
     return QStringLiteral("Ativador Orvo %1 (linha de comando)\n").arg(QStringLiteral(ORVO_APP_VERSION));
 }
 
-QString CommandLine::helpText()
+QString CliProgram::helpText()
 {
     return QStringLiteral(
         "Uso: ativador-orvo-cli COMANDO [OPÇÕES]\n"
@@ -225,21 +225,21 @@ QString CommandLine::helpText()
         "  78  as configurações não permitem a função (por exemplo, a UF)\n");
 }
 
-void CommandLine::out(const QString& text)
+void CliProgram::out(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
-void CommandLine::err(const QString& text)
+void CliProgram::err(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
 
-QString CommandLine::readSecret(const QString& prompt)
+QString CliProgram::readSecret(const QString& prompt)
 {
 #ifdef Q_OS_UNIX
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
@@ -269,7 +269,7 @@ QString CommandLine::readSecret(const QString& prompt)
     return QString::fromUtf8(line);
 }
 
-int CommandLine::parse(const QStringList& arguments, Parsed& parsed)
+int CliProgram::parse(const QStringList& arguments, Parsed& parsed)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -386,7 +386,7 @@ int CommandLine::parse(const QStringList& arguments, Parsed& parsed)
     return -1;
 }
 
-int CommandLine::run(const QStringList& arguments)
+int CliProgram::run(const QStringList& arguments)
 {
     Parsed parsed;
     const int status = parse(arguments, parsed);
@@ -414,7 +414,7 @@ int CommandLine::run(const QStringList& arguments)
     return result;
 }
 
-bool CommandLine::prepare(const Parsed& parsed, Settings& settings, FunctionRequest& requests, int* status)
+bool CliProgram::prepare(const Parsed& parsed, Settings& settings, FunctionRequest& requests, int* status)
 {
     const QHash<QString, QString>& v = parsed.values;
     if (v.contains(QStringLiteral("driver")))
@@ -454,7 +454,7 @@ bool CommandLine::prepare(const Parsed& parsed, Settings& settings, FunctionRequ
     return true;
 }
 
-void CommandLine::ask(int code, const QString& data, const Parsed& parsed, QString* payload)
+void CliProgram::ask(int code, const QString& data, const Parsed& parsed, QString* payload)
 {
     if (m_call->run(code, data, parsed.limitMs)) {
         *payload = m_call->payload();
@@ -466,7 +466,7 @@ void CommandLine::ask(int code, const QString& data, const Parsed& parsed, QStri
                    : QStringLiteral("|EEEEE|Sem resposta do módulo em %1 s").arg(parsed.limitMs / 1000);
 }
 
-int CommandLine::runFunction(const Parsed& parsed)
+int CliProgram::runFunction(const Parsed& parsed)
 {
     Settings settings;
     NetworkConfig network;
@@ -511,8 +511,8 @@ int CommandLine::runFunction(const Parsed& parsed)
     return answer.exitStatus();
 }
 
-void CommandLine::storeAfterAnswer(const QString& function, const QString& returnCode, const FunctionCall& call,
-                                   Settings& settings)
+void CliProgram::storeAfterAnswer(const QString& function, const QString& returnCode, const FunctionCall& call,
+                                  Settings& settings)
 {
     if (function == QLatin1String("AtivarSAT") && returnCode == QLatin1String("04000")) {
         // The module now holds the data it was activated with: later functions must send them.
@@ -528,7 +528,7 @@ void CommandLine::storeAfterAnswer(const QString& function, const QString& retur
     }
 }
 
-int CommandLine::runLog(const Parsed& parsed)
+int CliProgram::runLog(const Parsed& parsed)
 {
     Settings settings;
     FunctionRequest requests;
