@@ -10,6 +10,7 @@
 #include "qttranslations.h"
 #include "settings.h"
 #include "simhooks.h"
+#include "writenotices.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -68,6 +69,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("g_fileio"), m_fileIO);
     context->setContextProperty(QStringLiteral("OrvoSim"), m_sim);
     context->setContextProperty(QStringLiteral("g_log"), Log::instance());
+    context->setContextProperty(QStringLiteral("g_notices"), WriteNotices::instance());
 }
 
 void QmlTestSetup::cleanupTestCase()
