@@ -22,6 +22,15 @@ Page {
     // The technician asked for the module settings (the window's header opens them).
     signal settingsRequested()
 
+    // The button whose answer is shown: the focus goes back to it when the answer is closed, so
+    // the keyboard goes on from where it was.
+    property Item returnFocus: null
+
+    function restoreFocus() {
+        if (returnFocus)
+            returnFocus.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     FiscalModule {
         id: control
         objectName: "functionsControl"
@@ -130,6 +139,7 @@ Page {
             height: width
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 10)
+            onClosed: page.restoreFocus()
 
             function fill(name, newRows, newVerdict) {
                 functionName = name
@@ -342,6 +352,11 @@ Page {
             settleOk()
             cmbCode.forceActiveFocus()
         }
+        // Given up: back to the button. Sent: the answer's window takes over.
+        onClosed: {
+            if (!(loader.item && loader.item.visible))
+                page.restoreFocus()
+        }
 
         onAccepted: {
             var request = requests.changeCode(cmbCode.currentText, newActCode.text, confNewActCode.text)
@@ -381,6 +396,10 @@ Page {
                 Layout.fillWidth: true
                 text: g_settings.activateCode
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 onTextChanged: g_settings.activateCode = text
             }
 
@@ -393,6 +412,10 @@ Page {
                 maximumLength: 32
                 Layout.fillWidth: true
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             Label {
@@ -408,6 +431,10 @@ Page {
                         dialogChangeKey.accept()
                 }
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             CheckBox {
@@ -500,6 +527,7 @@ Page {
 
                     // A large glyph with its caption below.
                     delegate: Button {
+                        id: functionButton
                         objectName: modelData.name
                         flat: true
                         padding: 25
@@ -515,6 +543,7 @@ Page {
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         onClicked: {
+                            page.returnFocus = functionButton
                             if (modelData.operation === FunctionRequest.ChangeCode)
                                 dialogChangeKey.open()
                             else
