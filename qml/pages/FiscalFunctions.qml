@@ -239,6 +239,8 @@ Page {
                             id: lname
                             objectName: "rowName"
                             text: model.name
+                            // Driver answers are shown as they came, never read as markup.
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.bold: true
                             Layout.preferredWidth: listView.nameWidth
@@ -247,6 +249,7 @@ Page {
                         Label {
                             objectName: "rowValue"
                             text: model.value
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             Layout.preferredWidth: listView.valueWidth
                             Layout.alignment: Qt.AlignTop
@@ -258,6 +261,7 @@ Page {
                     id: statusLabel
                     objectName: "resultStatus"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     visible: text.length > 0
                 }
@@ -513,10 +517,27 @@ Page {
             showPassword.checked = false
         }
 
+        // A "|" or a control character would reach the module as pieces of the codes.
+        readonly property string problem: requests.changeCodeProblem(actCode.text, newActCode.text,
+                                                                      confNewActCode.text)
+
+        function settleOk() {
+            var ok = standardButton(Dialog.Ok)
+            if (ok)
+                ok.enabled = problem === ""
+        }
+        onProblemChanged: settleOk()
+        onOpened: settleOk()
+
         onAccepted: {
             var request = requests.changeCode(cmbCode.currentText, newActCode.text, confNewActCode.text)
             page.startDialog()
             loader.item.titledlg = "Trocar Código Ativação"
+            if (request.refusal.length > 0) {
+                loader.item.fill("Trocar Código Ativação", [{ name: "Mensagem", value: request.refusal }])
+                page.stopDialog()
+                return
+            }
             page.send(request.code, request.data)
         }
 
@@ -576,6 +597,17 @@ Page {
                 objectName: "showPassword"
                 text: "Exibir senha"
                 Layout.columnSpan: 2
+            }
+
+            Label {
+                objectName: "changeCodeProblem"
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: dialogChangeKey.problem
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Material.color(Material.Red)
             }
         }
     }

@@ -155,5 +155,9 @@ QVariantList ResultRows::rows(const QString& function, const QString& payload) c
         // Never lose an answer: one that is not display rows is shown field by field.
         qDebug() << Q_FUNC_INFO << "status answer is not display rows:" << error.errorString();
     }
-    return fieldRows(labelsFor(function, payload), payload);
+    QVariantList rows = fieldRows(labelsFor(function, payload), payload);
+    // A call past its time limit says why after the three fields of the time-out.
+    if (rows.size() == 4 && payload.section(QLatin1Char('|'), 1, 2) == QLatin1String("EEEEE|TIMEOUT"))
+        rows[3] = row(QStringLiteral("Motivo"), payload.section(QLatin1Char('|'), 3));
+    return rows;
 }

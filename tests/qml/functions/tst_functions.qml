@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Controls 2.12
 import QtTest 1.2
 import "qrc:/pages"
 
@@ -201,6 +202,48 @@ TestCase {
         } else {
             compare(shown[1].value, data.answer.split("|")[1])
         }
+    }
+
+    // An answer is the driver's text: a tag in it is shown as written, never obeyed (no image
+    // fetched from the network, no font, no link).
+    function test_answerIsNeverReadAsMarkup() {
+        var port = OrvoSim.listen()
+        var image = "<img src=\"http://127.0.0.1:" + port + "/x.png\">"
+        var font = "<font size=7 color=red>ATIVADO</font>"
+        var link = "<a href=\"http://127.0.0.1:" + port + "/y\">aqui</a>"
+        OrvoSim.setNextAnswer("ConsultarSAT", "000011|08000|" + image + "|" + font + "|" + link)
+        var dialog = pressAndWait("buttonConsult")
+        var list = dialog.list
+        tryVerify(function() { return list.count === 5 && list.itemAtIndex(4) !== null })
+        for (var i = 2; i < 5; ++i) {
+            var value = findChild(list.itemAtIndex(i), "rowValue")
+            verify(value)
+            compare(value.textFormat, Text.PlainText)
+            // The text laid out is the text received, brackets and all.
+            verify(value.contentWidth > 0)
+        }
+        compare(findChild(list.itemAtIndex(2), "rowValue").text, image)
+        wait(500)
+        compare(OrvoSim.connectionsSeen(), 0)
+    }
+
+    // The change of code refuses what would reach the module as pieces of the codes.
+    function test_changeCodeRefusesSeparators() {
+        press("buttonChangeCode")
+        var dialog = findChild(page, "dialogChangeKey")
+        tryCompare(dialog, "opened", true)
+        var problem = findChild(dialog, "changeCodeProblem")
+        var ok = dialog.standardButton(Dialog.Ok)
+        findChild(dialog, "newActCode").text = "novo|codigo"
+        findChild(dialog, "confNewActCode").text = "novo|codigo"
+        verify(problem.visible)
+        verify(problem.text.indexOf("não pode ter") >= 0, problem.text)
+        compare(ok.enabled, false)
+        findChild(dialog, "newActCode").text = "novocodigo"
+        findChild(dialog, "confNewActCode").text = "novocodigo"
+        compare(problem.visible, false)
+        compare(ok.enabled, true)
+        dialog.close()
     }
 
     function test_extraFieldsHaveEmptyLabels() {
