@@ -523,10 +523,12 @@ Page {
         }
     }
 
-    Platform.FolderDialog {
+    PathChooser {
         id: reportFolderDialog
+        objectName: "reportFolderChooser"
         title: "Pasta onde salvar o relatório"
-        onAccepted: diagnosisDialog.saveReportTo(folder)
+        selectFolder: true
+        onChosen: diagnosisDialog.saveReportTo(url)
     }
 
     Dialog {
