@@ -1,7 +1,7 @@
 // The operational-status answer as a module, a broken cable or a hostile driver may send it: the
 // display rows are always a JSON array of {"name", "value"} rows, at least one for each of the
-// session, the code and the message, whatever the text, and the
-// health judging of the answer and of its rows always ends with a verdict.
+// session, the code and the message, whatever the text; and the health judging of the answer and
+// of its rows always ends with a verdict.
 #include "healthjudge.h"
 #include "statusrender.h"
 
