@@ -1,7 +1,11 @@
 # Compiled-in resources: the QML documents (compiled ahead of time), the pictures, the style
 # configuration, and the icon fonts fetched by scripts/setup.sh together with the FontAwesome
 # singleton generated from their icon metadata.
-find_package(Qt5QuickCompiler QUIET)
+# Qt 5 compiles the QML documents ahead of time with its Quick compiler; Qt 6 compiles them on
+# first load and keeps the result in its disk cache.
+if(ORVO_QT STREQUAL "5")
+    find_package(Qt5QuickCompiler QUIET)
+endif()
 find_program(ORVO_NODE node REQUIRED)
 
 set(ORVO_FA5_DIR ${ORVO_DEPS_DIR}/fontawesome-free)
@@ -56,10 +60,10 @@ set_source_files_properties(${ORVO_FA_QRC} PROPERTIES OBJECT_DEPENDS ${ORVO_FA_Q
 if(Qt5QuickCompiler_FOUND)
     qtquick_compiler_add_resources(ORVO_QML_RCC ${CMAKE_SOURCE_DIR}/qml/qml.qrc)
 else()
-    qt5_add_resources(ORVO_QML_RCC ${CMAKE_SOURCE_DIR}/qml/qml.qrc)
+    qt_add_resources(ORVO_QML_RCC ${CMAKE_SOURCE_DIR}/qml/qml.qrc)
 endif()
-qt5_add_resources(ORVO_OTHER_RCC ${CMAKE_SOURCE_DIR}/resources/resources.qrc ${ORVO_FA_QRC})
+qt_add_resources(ORVO_OTHER_RCC ${CMAKE_SOURCE_DIR}/resources/resources.qrc ${ORVO_FA_QRC})
 
 # An object library, so no linker drops the resource initialisers of a static archive.
 add_library(orvo_resources OBJECT ${ORVO_QML_RCC} ${ORVO_OTHER_RCC} ${ORVO_FA_QML})
-target_link_libraries(orvo_resources PRIVATE Qt5::Core)
+target_link_libraries(orvo_resources PRIVATE Qt::Core)

@@ -4,19 +4,35 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
+# What every build needs, then the Qt of the build: 5.15 unless ORVO_QT=6.
 packages=(
-    build-essential cmake pkg-config git ccache
-    qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev
-    libqt5sql5-sqlite libqt5svg5
-    qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
-    qml-module-qtquick-controls2 qml-module-qtquick-templates2 qml-module-qtqml-models2
-    qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qttest
-    libgtest-dev libbenchmark-dev
+    build-essential cmake git ccache
+    libbenchmark-dev
     clang libclang-rt-14-dev llvm-14
-    xvfb xauth x11-utils imagemagick fonts-open-sans
+    xvfb xauth imagemagick fonts-open-sans
     nodejs npm
-    lintian appstream desktop-file-utils sqlite3 file
+    lintian appstream desktop-file-utils sqlite3
 )
+if [ "${ORVO_QT:-5}" = 6 ]; then
+    # Qt 6's CMake packages look some of their own dependencies up with pkg-config.
+    packages+=(
+        pkg-config qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+        libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
+        qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+        qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
+        qml6-module-qtquick-controls qml6-module-qtquick-templates
+        qml6-module-qt-labs-platform qml6-module-qt-labs-settings qml6-module-qttest
+    )
+else
+    packages+=(
+        qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev
+        libqt5sql5-sqlite
+        qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
+        qml-module-qtquick-controls2 qml-module-qtquick-templates2
+        qml-module-qtqml-models2
+        qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qttest
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

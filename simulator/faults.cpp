@@ -7,12 +7,36 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextCodec>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+// Windows-1252 from 0x80 to 0x9F (0 where the code page has no character there).
+const char32_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// What the code page cannot hold becomes "?", as in the makers' own libraries.
+QByteArray toWindows1252(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const uint code : text.toUcs4()) {
+        char byte = '?';
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            byte = char(code);
+        } else {
+            for (int i = 0; i < 32; ++i)
+                if (kWindows1252High[i] == code)
+                    byte = char(0x80 + i);
+        }
+        bytes.append(byte);
+    }
+    return bytes;
+}
+
 // Large enough to exercise the log page, small enough not to exhaust memory by a typo.
 const int kMaxLogLines = 200000;
 const int kMaxDelayMs = 600000;
@@ -114,9 +138,7 @@ QByteArray FaultPlan::spoil(const QByteArray& answer) const
     }
     if (!windows1252)
         return text.toUtf8();
-    // What the code page cannot hold becomes "?", as in the makers' own libraries.
-    static QTextCodec* const codec = QTextCodec::codecForName("Windows-1252");
-    return codec ? codec->fromUnicode(text) : text.toLatin1();
+    return toWindows1252(text);
 }
 
 void FaultPlan::endProcessIfAsked() const

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "commandline.h"
 #include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
@@ -9,6 +10,7 @@
 #include "networkconfig.h"
 #include "qmlregistration.h"
 #include "quitsignalwatcher.h"
+#include "rendererchoice.h"
 #include "sessioncounter.h"
 #include "settings.h"
 
@@ -78,6 +80,17 @@ int runApplication(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
 
+    // --help and --version answer before the application object, which would need a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Verdict verdict = CommandLine::read(arguments);
+    if (!verdict.run) {
+        std::fputs(verdict.output.toUtf8().constData(), stdout);
+        std::fputs(verdict.error.toUtf8().constData(), stderr);
+        return verdict.status;
+    }
+
     auto app = std::make_unique<QApplication>(argc, argv);
     followXdgConfigDirs();
 
@@ -103,6 +116,7 @@ int runApplication(int argc, char** argv)
 
     InstallationId::ensure();
 
+    RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext* context = engine->rootContext();
 

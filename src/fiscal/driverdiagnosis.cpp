@@ -86,14 +86,113 @@ const char* const kOwnKind = "macOS (.dylib)";
 const char* const kOwnKind = "Linux (.so)";
 #endif
 
-quint32 readLe(const QByteArray& bytes, int offset, int size, bool bigEndian = false)
+quint64 readWord(const QByteArray& bytes, int offset, int size, bool bigEndian)
 {
-    quint32 value = 0;
+    if (offset < 0 || offset + size > bytes.size())
+        return 0;
+    quint64 value = 0;
     for (int i = 0; i < size; ++i) {
         const int index = bigEndian ? offset + i : offset + size - 1 - i;
         value = (value << 8) | quint8(bytes.at(index));
     }
     return value;
+}
+
+// Libraries only Android has; a Linux driver never names them.
+bool isAndroidLibrary(const QByteArray& name)
+{
+    static const QList<QByteArray> names = {"liblog.so", "libandroid.so", "libcutils.so", "libutils.so",
+                                            "libbinder.so"};
+    return names.contains(name);
+}
+
+// An ELF library built for Android names Android's system libraries, or carries Android's
+// identification note. The program headers lead to both without loading the file.
+bool isAndroidElf(QFile& file, const QByteArray& header)
+{
+    const bool wide = header.at(4) == 2;
+    const bool bigEndian = header.at(5) == 2;
+    const quint64 phoff = readWord(header, wide ? 32 : 28, wide ? 8 : 4, bigEndian);
+    const int phentsize = int(readWord(header, wide ? 54 : 42, 2, bigEndian));
+    const int phnum = int(readWord(header, wide ? 56 : 44, 2, bigEndian));
+    const int minEntry = wide ? 56 : 32;
+    if (phoff == 0 || phentsize < minEntry || phnum <= 0 || phnum > 256 || !file.seek(qint64(phoff)))
+        return false;
+    const QByteArray table = file.read(qint64(phentsize) * phnum);
+
+    struct Segment
+    {
+        quint64 type, offset, vaddr, filesz;
+    };
+    QList<Segment> segments;
+    for (int i = 0; i < phnum && (i + 1) * phentsize <= table.size(); ++i) {
+        const int at = i * phentsize;
+        Segment s;
+        s.type = readWord(table, at, 4, bigEndian);
+        s.offset = readWord(table, at + (wide ? 8 : 4), wide ? 8 : 4, bigEndian);
+        s.vaddr = readWord(table, at + (wide ? 16 : 8), wide ? 8 : 4, bigEndian);
+        s.filesz = readWord(table, at + (wide ? 32 : 16), wide ? 8 : 4, bigEndian);
+        segments << s;
+    }
+    const quint64 limit = quint64(file.size());
+    auto readAt = [&](quint64 offset, quint64 size) {
+        if (offset >= limit || size == 0 || size > (1u << 20) || !file.seek(qint64(offset)))
+            return QByteArray();
+        return file.read(qint64(size));
+    };
+
+    for (const Segment& s : segments) {
+        if (s.type != 4) // PT_NOTE
+            continue;
+        const QByteArray notes = readAt(s.offset, s.filesz);
+        for (int at = 0; at + 12 <= notes.size();) {
+            const int namesz = int(readWord(notes, at, 4, bigEndian));
+            const int descsz = int(readWord(notes, at + 4, 4, bigEndian));
+            if (namesz < 0 || descsz < 0 || namesz > notes.size() || descsz > notes.size())
+                break;
+            if (notes.mid(at + 12, namesz) == QByteArray("Android\0", 8))
+                return true;
+            at += 12 + ((namesz + 3) & ~3) + ((descsz + 3) & ~3);
+        }
+    }
+
+    for (const Segment& s : segments) {
+        if (s.type != 2) // PT_DYNAMIC
+            continue;
+        const QByteArray dynamic = readAt(s.offset, s.filesz);
+        const int entry = wide ? 16 : 8;
+        QList<quint64> needed;
+        quint64 strtab = 0;
+        quint64 strsz = 0;
+        for (int at = 0; at + entry <= dynamic.size(); at += entry) {
+            const quint64 tag = readWord(dynamic, at, entry / 2, bigEndian);
+            const quint64 value = readWord(dynamic, at + entry / 2, entry / 2, bigEndian);
+            if (tag == 0) // DT_NULL
+                break;
+            if (tag == 1) // DT_NEEDED
+                needed << value;
+            else if (tag == 5) // DT_STRTAB
+                strtab = value;
+            else if (tag == 10) // DT_STRSZ
+                strsz = value;
+        }
+        // The string table is named by its address in memory; the loadable segments map it to the file.
+        for (const Segment& load : segments) {
+            if (load.type != 1 || strtab < load.vaddr || strtab >= load.vaddr + load.filesz)
+                continue;
+            const quint64 size = qMin(strsz ? strsz : quint64(1u << 16), load.vaddr + load.filesz - strtab);
+            const QByteArray strings = readAt(load.offset + (strtab - load.vaddr), size);
+            for (quint64 name : needed) {
+                if (name >= quint64(strings.size()))
+                    continue;
+                const int end = strings.indexOf('\0', int(name));
+                if (isAndroidLibrary(strings.mid(int(name), end < 0 ? -1 : end - int(name))))
+                    return true;
+            }
+            break;
+        }
+    }
+    return false;
 }
 
 QString quoted(const QString& path)
@@ -124,14 +223,18 @@ QString wrongMachine(const QString& path, const QString& theirs, const QString& 
         .arg(quoted(path), theirs, ours);
 }
 
-QString inspectElf(const QString& path, const QByteArray& header)
+QString inspectElf(const QString& path, const QByteArray& header, QFile& file)
 {
     if (header.size() < 20)
         return QString();
+    // Built for Android the library cannot load here whatever its processor: say so before the
+    // loader blames one of Android's own libraries as missing.
+    if (header.size() >= 64 && isAndroidElf(file, header))
+        return otherSystem(path, QStringLiteral("Android"));
     const int bits = header.at(4) == 1 ? 32 : header.at(4) == 2 ? 64 : 0;
     const bool bigEndian = header.at(5) == 2;
-    const int type = int(readLe(header, 16, 2, bigEndian));
-    const int machine = int(readLe(header, 18, 2, bigEndian));
+    const int type = int(readWord(header, 16, 2, bigEndian));
+    const int machine = int(readWord(header, 18, 2, bigEndian));
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
     Q_UNUSED(bits)
     Q_UNUSED(type)
@@ -158,7 +261,7 @@ QString inspectElf(const QString& path, const QByteArray& header)
 
 QString inspectPe(const QString& path, const QByteArray& header, QFile& file)
 {
-    const quint32 offset = header.size() >= 0x40 ? readLe(header, 0x3c, 4) : 0;
+    const quint32 offset = header.size() >= 0x40 ? quint32(readWord(header, 0x3c, 4, false)) : 0;
     QByteArray pe;
     if (offset > 0 && offset < (1u << 20) && file.seek(offset))
         pe = file.read(26);
@@ -167,8 +270,8 @@ QString inspectPe(const QString& path, const QByteArray& header, QFile& file)
                               "driver.")
             .arg(quoted(path));
 #if defined(Q_OS_WIN)
-    const int machine = int(readLe(pe, 4, 2));
-    const int characteristics = int(readLe(pe, 22, 2));
+    const int machine = int(readWord(pe, 4, 2, false));
+    const int characteristics = int(readWord(pe, 22, 2, false));
     if (!(characteristics & 0x2000)) // IMAGE_FILE_DLL
         return QStringLiteral("O arquivo %1 é um programa (.exe), não uma biblioteca (.dll). Escolha a DLL do "
                               "driver fornecida pelo fabricante do módulo.")
@@ -257,7 +360,7 @@ QString DriverDiagnosis::inspectFile(const QString& path)
     const QByteArray header = file.read(64);
     if (header.startsWith("\x7f"
                           "ELF"))
-        return inspectElf(path, header);
+        return inspectElf(path, header, file);
     if (header.startsWith("MZ"))
         return inspectPe(path, header, file);
     static const QList<QByteArray> machO = {QByteArray("\xfe\xed\xfa\xce"), QByteArray("\xfe\xed\xfa\xcf"),

@@ -522,12 +522,18 @@ bool DriverHostClient::checkInHost(const QString& path, QString* reason)
     for (const QByteArray& line : process.readAllStandardError().split('\n'))
         if (!line.trimmed().isEmpty())
             qDebug().noquote() << QString::fromUtf8(line.trimmed());
-    if (process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0) {
-        *reason = QStringLiteral("O driver %1 derrubou o processo de teste ao ser carregado (%2). Ele não pode ser "
-                                 "usado neste computador; fale com o fabricante do módulo.")
-                      .arg(quoted(path), howEnded(process.exitStatus(), process.exitCode()));
+    // Exit status 1 with a reason on the output: the library cannot be used, and the reason says why.
+    const QString said = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+        reason->clear();
         return true;
     }
-    *reason = QString::fromUtf8(process.readAllStandardOutput());
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 1 && !said.isEmpty()) {
+        *reason = said;
+        return true;
+    }
+    *reason = QStringLiteral("O driver %1 derrubou o processo de teste ao ser carregado (%2). Ele não pode ser "
+                             "usado neste computador; fale com o fabricante do módulo.")
+                  .arg(quoted(path), howEnded(process.exitStatus(), process.exitCode()));
     return true;
 }

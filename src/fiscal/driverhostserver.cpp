@@ -294,10 +294,14 @@ int DriverHostServer::check(const QString& library)
     QString reason = DriverDiagnosis::inspectFile(library);
     if (reason.isEmpty())
         reason = DriverDiagnosis::inspectLoad(library, true);
-    const QByteArray text = reason.toUtf8();
+    // Exit status 0 only for a usable library (and then nothing is said), so scripts can rely on
+    // it; the reason is one line of text for whoever reads it in a terminal.
+    if (reason.isEmpty())
+        return 0;
+    const QByteArray text = reason.toUtf8() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
-    return 0;
+    return 1;
 }
 
 int DriverHostServer::serve(const QString& library, qint64 parent)

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -394,7 +395,7 @@ QString statusToJson(const QString& answer, qint64 fieldsLeftOut)
         if (last)
             end = answer.size();
         if (position >= kKnownFields + kExtraFields || rows.size() >= kMaxRows) {
-            fieldsLeftOut += 1 + answer.midRef(from).count(QLatin1Char('|'));
+            fieldsLeftOut += 1 + qint64(std::count(answer.cbegin() + from, answer.cend(), QLatin1Char('|')));
             break;
         }
         const QString field = answer.mid(from, end - from);

@@ -39,11 +39,9 @@ bool FileIO::writeText(const QString& text, QIODevice::OpenMode mode)
         qDebug() << Q_FUNC_INFO << m_path << file.errorString();
         return false;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << text;
-    stream.flush();
-    const bool ok = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    // UTF-8 whatever the system's locale says.
+    const QByteArray bytes = text.toUtf8();
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     if (!ok || file.error() != QFileDevice::NoError) {
         qDebug() << Q_FUNC_INFO << m_path << file.errorString();

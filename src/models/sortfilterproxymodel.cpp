@@ -170,7 +170,6 @@ const SortFilterProxyModel::Matcher& SortFilterProxyModel::matcher() const
     fresh.pattern = m_filterPattern;
     fresh.syntax = m_filterSyntax;
     fresh.cs = cs;
-    fresh.source = QRegExp(m_filterPattern, cs, static_cast<QRegExp::PatternSyntax>(m_filterSyntax));
 
     QString expression;
     if (m_filterSyntax == FixedString) {
@@ -209,7 +208,7 @@ const SortFilterProxyModel::Matcher& SortFilterProxyModel::matcher() const
             while (fresh.literal.endsWith(QLatin1Char('*')))
                 fresh.literal.chop(1);
         } else {
-            fresh.kind = Matcher::Fallback;
+            fresh.kind = Matcher::None;
         }
     }
     if (fresh.kind == Matcher::Literal) {
@@ -231,10 +230,10 @@ bool SortFilterProxyModel::matches(const QString& text) const
         return text.contains(m.literal, m.cs);
     case Matcher::Expression:
         return m.expression.match(text).hasMatch();
-    case Matcher::Fallback:
+    case Matcher::None:
         break;
     }
-    return text.contains(m.source);
+    return false;
 }
 
 int SortFilterProxyModel::count() const

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QJSValue>
 #include <QQmlParserStatus>
-#include <QRegExp>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStringMatcher>
@@ -31,11 +30,12 @@ class SortFilterProxyModel : public QSortFilterProxyModel, public QQmlParserStat
     Q_PROPERTY(FilterSyntax filterSyntax READ filterSyntax WRITE setFilterSyntax)
 
 public:
+    // The values QML and stored pages have always used.
     enum FilterSyntax
     {
-        RegExp = QRegExp::RegExp,
-        Wildcard = QRegExp::Wildcard,
-        FixedString = QRegExp::FixedString
+        RegExp = 0,
+        Wildcard = 1,
+        FixedString = 2
     };
     Q_ENUM(FilterSyntax)
 
@@ -82,8 +82,8 @@ protected:
 
 private:
     // The filter expression, compiled once per change into the fastest equivalent: nothing to
-    // test, one literal text to find, a regular expression, or (for what none of those can say)
-    // the framework's own expression.
+    // test, one literal text to find, a regular expression, or (for a regular expression that
+    // cannot be compiled) no row at all.
     struct Matcher
     {
         enum Kind
@@ -91,17 +91,16 @@ private:
             All,
             Literal,
             Expression,
-            Fallback
+            None
         };
         QString pattern;
         int syntax = 0;
         Qt::CaseSensitivity cs = Qt::CaseSensitive;
         bool valid = false;
-        Kind kind = Fallback;
+        Kind kind = None;
         QString literal;
         QStringMatcher finder;
         QRegularExpression expression;
-        QRegExp source;
     };
 
     // Sort keys of one role for the source rows read so far.

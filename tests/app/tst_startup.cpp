@@ -179,6 +179,21 @@ private slots:
         QCOMPARE(Sandbox::readIdentifier(box.identifierFile()), id);
     }
 
+    // No renderer named and no OpenGL to be had: the window still comes up, drawn in software.
+    void startsWithoutOpenGl()
+    {
+        Sandbox box;
+        QProcessEnvironment env = box.environment();
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        auto process = start(QStringLiteral(ORVO_PROGRAM_PATH), env);
+        QVERIFY(waitForFile(box.identifierFile(), *process));
+        // The window is made right after; give it time to be shown and drawn.
+        QTest::qWait(3000);
+        QVERIFY2(process->state() == QProcess::Running, process->readAllStandardError().constData());
+        stop(*process);
+        QCOMPARE(process->exitCode(), 0);
+    }
+
     void brokenMainDocumentEndsWithMinusOne()
     {
         Sandbox box;

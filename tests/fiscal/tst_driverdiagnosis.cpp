@@ -4,6 +4,7 @@
 #include "orvotest.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +28,49 @@ QByteArray elfHeader(int bits, int type, int machine)
     header[19] = char(machine >> 8);
     header[20] = 1;
     return header;
+}
+
+void putWord(QByteArray& bytes, int offset, quint64 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[offset + i] = char((value >> (8 * i)) & 0xff);
+}
+
+// A 64-bit x86-64 library as an Android toolchain leaves it: either its dynamic section names
+// Android's liblog.so, or it carries Android's identification note. Program headers, a dynamic
+// section and a string table; nothing the loader would need beyond that.
+QByteArray androidLibrary(bool note)
+{
+    QByteArray file = elfHeader(64, 3, 62);
+    file.resize(512);
+    putWord(file, 32, 64, 8); // program headers right after the header
+    putWord(file, 54, 56, 2);
+    putWord(file, 56, 2, 2);
+    // PT_LOAD: the whole file at address 0x1000.
+    putWord(file, 64, 1, 4);
+    putWord(file, 64 + 8, 0, 8);
+    putWord(file, 64 + 16, 0x1000, 8);
+    putWord(file, 64 + 32, quint64(file.size()), 8);
+    if (note) {
+        putWord(file, 120, 4, 4); // PT_NOTE at 256
+        putWord(file, 120 + 8, 256, 8);
+        putWord(file, 120 + 32, 12 + 8 + 4, 8);
+        putWord(file, 256, 8, 4); // name size
+        putWord(file, 260, 4, 4); // descriptor size
+        putWord(file, 264, 1, 4); // type: the API level
+        file.replace(268, 8, QByteArray("Android\0", 8));
+        putWord(file, 276, 21, 4);
+    } else {
+        putWord(file, 120, 2, 4); // PT_DYNAMIC at 256
+        putWord(file, 120 + 8, 256, 8);
+        putWord(file, 120 + 32, 48, 8);
+        putWord(file, 256, 1, 8); // DT_NEEDED: offset 1 in the string table
+        putWord(file, 264, 1, 8);
+        putWord(file, 272, 5, 8); // DT_STRTAB at address 0x1000 + 320
+        putWord(file, 280, 0x1000 + 320, 8);
+        file.replace(320, 11, QByteArray("\0liblog.so\0", 11));
+    }
+    return file;
 }
 
 QByteArray windowsDll()
@@ -85,6 +129,10 @@ private slots:
         QTest::newRow("other processor") << write(QStringLiteral("arm.so"), elfHeader(64, 3, 183))
                                          << QStringLiteral("processador ARM 64 (aarch64) e este computador usa "
                                                            "x86-64");
+        QTest::newRow("Android library (liblog.so)")
+            << write(QStringLiteral("android.so"), androidLibrary(false)) << QStringLiteral("driver para Android");
+        QTest::newRow("Android library (note)")
+            << write(QStringLiteral("android-note.so"), androidLibrary(true)) << QStringLiteral("driver para Android");
         QTest::newRow("a program, not a library")
             << write(QStringLiteral("programa"), elfHeader(64, 2, 62)) << QStringLiteral("é um programa");
         QTest::newRow("Windows library") << write(QStringLiteral("driver.dll"), windowsDll())
@@ -110,6 +158,44 @@ private slots:
             QVERIFY2(said.isEmpty(), qPrintable(said));
         else
             QVERIFY2(said.contains(reason), qPrintable(said));
+    }
+
+    // The host's own check, as a technician or a script runs it: status 0 only for a usable
+    // library, 1 with one line of reason otherwise, 2 for a call it does not understand.
+    void hostCheck_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        const QString check = QStringLiteral("--check");
+        QTest::newRow("usable") << QStringList{check, QStringLiteral(ORVO_SIMULATOR_PATH)} << 0 << QString();
+        QTest::newRow("missing") << QStringList{check, m_dir.filePath(QStringLiteral("nada.so"))} << 1
+                                 << QStringLiteral("não existe");
+        QTest::newRow("incomplete") << QStringList{check, QStringLiteral(ORVO_PARTIAL_DRIVER_PATH)} << 1
+                                    << QStringLiteral("AtivarSAT");
+        QTest::newRow("Android") << QStringList{check, write(QStringLiteral("host-android.so"), androidLibrary(false))}
+                                 << 1 << QStringLiteral("driver para Android");
+        QTest::newRow("no library named") << QStringList{check} << 2 << QString();
+    }
+
+    void hostCheck()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QProcess host;
+        host.start(DriverHostClient::executable(), arguments);
+        QVERIFY(host.waitForFinished(30000));
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(host.exitCode(), status);
+        const QString out = QString::fromUtf8(host.readAllStandardOutput());
+        if (status == 1) {
+            QVERIFY2(out.contains(reason), qPrintable(out));
+            QVERIFY(out.endsWith(QLatin1Char('\n')));
+            QCOMPARE(out.count(QLatin1Char('\n')), 1);
+        } else {
+            QCOMPARE(out, QString());
+        }
     }
 
     void unreadableFile()

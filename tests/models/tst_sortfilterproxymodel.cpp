@@ -102,6 +102,7 @@ void TestSortFilterProxyModel::filtering_data()
     QTest::newRow("filter role") << "INFO" << fixed << true << QByteArray("type") << 2;
     QTest::newRow("accents") << "ação" << fixed << true << QByteArray() << 1;
     QTest::newRow("regexp") << "^9000040(19|20)$" << regexp << true << QByteArray("serialnumber") << 4;
+    QTest::newRow("regexp that cannot be compiled") << "(9000040" << regexp << true << QByteArray() << 0;
     QTest::newRow("regexp metacharacters as fixed text") << "x.z" << fixed << true << QByteArray() << 0;
 }
 

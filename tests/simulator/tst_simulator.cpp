@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTemporaryDir>
-#include <QTextCodec>
 #include <QThread>
 #include <QtTest>
 
@@ -103,9 +102,8 @@ QByteArray logBytes(const QByteArray& answer)
 
 bool validUtf8(const QByteArray& bytes)
 {
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0;
+    // Invalid sequences come back as replacement characters, so the bytes differ.
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
 // Tells what is wrong with an answer, or nothing when it is as expected.
