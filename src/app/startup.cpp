@@ -13,6 +13,7 @@
 #include "rendererchoice.h"
 #include "sessioncounter.h"
 #include "settings.h"
+#include "writenotices.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -130,6 +131,8 @@ int runApplication(int argc, char** argv)
     context->setContextProperty(QStringLiteral("g_fileio"), fileIO);
     // The main window tells the technician, once, when the database cannot be written.
     context->setContextProperty(QStringLiteral("g_log"), Log::instance());
+    // Every write that failed (settings, database, files), for the window's banner.
+    context->setContextProperty(QStringLiteral("g_notices"), WriteNotices::instance());
 
     registerQmlTypes();
 
