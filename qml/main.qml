@@ -92,6 +92,7 @@ ApplicationWindow {
         currentIndex: tabBar.currentIndex
         FiscalFunctions {
             id: fiscalFunctions
+            onSettingsRequested: headerBar.startDialogSetting()
         }
         // Loaded from its file the first time its tab is chosen: the window's first frame needs
         // none of the log viewer's types.

@@ -42,6 +42,8 @@ Dialog {
             font.bold: true
             wrapMode: Text.Wrap
             Layout.preferredWidth: aboutDialog.width * 0.7
+            // Gives way on a small screen, so the grid stays inside the dialog.
+            Layout.fillWidth: true
             Layout.margins: 5
         }
         Label {
@@ -49,6 +51,8 @@ Dialog {
             text: aboutInfo.basedOn
             wrapMode: Text.Wrap
             Layout.preferredWidth: aboutDialog.width * 0.7
+            // Gives way on a small screen, so the grid stays inside the dialog.
+            Layout.fillWidth: true
             Layout.margins: 5
         }
         Label {
@@ -57,6 +61,8 @@ Dialog {
             text: "Build " + g_settings.build
             wrapMode: Text.Wrap
             Layout.preferredWidth: aboutDialog.width * 0.7
+            // Gives way on a small screen, so the grid stays inside the dialog.
+            Layout.fillWidth: true
             Layout.margins: 5
         }
         Label {

@@ -11,7 +11,8 @@ Dialog {
     modal: true
     clip: true
     focus: true
-    closePolicy: Popup.NoAutoClose
+    // Esc is Cancel: the page reloads what is stored when it is hidden.
+    closePolicy: Popup.CloseOnEscape
     standardButtons: Dialog.Save | Dialog.Cancel
     width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
     height: Math.round(0.9 * Math.min(parent.width, parent.height))

@@ -13,12 +13,15 @@ Dialog {
     modal: true
     focus: true
     clip: true
-    closePolicy: Popup.NoAutoClose
+    // Esc is Cancel: what was typed is dropped.
+    closePolicy: Popup.CloseOnEscape
     width: Math.min(parent.width, parent.height)
     height: parent.height - 2 * y
     x: Math.round((parent.width - width) / 2)
     y: Math.round(parent.height / 20)
+    onClosed: settingsPage.closedAside()
     ModuleSettingsPage {
+        id: settingsPage
         anchors.fill: parent
     }
 }
