@@ -62,7 +62,10 @@ bool SessionCounter::reserve(QString* error)
     const QString lock = lockPath(*settings);
     QDir().mkpath(QFileInfo(lock).absolutePath());
     QLockFile guard(lock);
-    if (!guard.tryLock(5000))
+    // A holder that was killed is seen at once by its process number; one killed before it could
+    // write that number leaves an empty lock, taken as stale after a few seconds.
+    guard.setStaleLockTime(3000);
+    if (!guard.tryLock(10000))
         return fail(QStringLiteral("lock %1 (%2)").arg(lock).arg(int(guard.error())));
 
     settings->sync(); // what another process wrote since
@@ -100,6 +103,7 @@ void SessionCounter::release()
         return;
     QScopedPointer<QSettings> settings(openSettings());
     QLockFile guard(lockPath(*settings));
+    guard.setStaleLockTime(3000);
     if (guard.tryLock(2000)) {
         settings->sync();
         // Another process that reserved after this one has moved the value on: it stays.

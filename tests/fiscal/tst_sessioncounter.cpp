@@ -166,8 +166,9 @@ void TestSessionCounter::neverRepeatedAfterAKill()
         QProcess child;
         child.start(QStringLiteral(SESSION_COUNTER_CHILD),
                     {m_dir->path(), QString::number(1 + random.bounded(5)), QStringLiteral("0")});
-        // Killed once it runs: at a random moment after its first number.
-        QVERIFY(child.waitForReadyRead(10000));
+        // Killed once it runs: at a random moment after its first number. A run killed while the
+        // settings store held its own lock file leaves it for the store to find stale (30 s).
+        QVERIFY(child.waitForReadyRead(60000));
         QTest::qWait(random.bounded(0, 30));
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
