@@ -10,6 +10,7 @@
 #include "networkconfig.h"
 #include "register.h"
 #include "secretmask.h"
+#include "sessioncounter.h"
 #include "statusrender.h"
 
 #include <QDebug>
@@ -22,7 +23,6 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -40,8 +40,6 @@ const QString kMask = QStringLiteral("********");
 
 QMutex g_dllMutex;
 QString g_dllPath;
-
-QMutex g_sessionMutex;
 
 QString threadId()
 {
@@ -158,13 +156,16 @@ void toUnsupported(QString payload, QString& result)
 
 // Driver calls handed to the pool and not answered yet.
 std::atomic<int> g_driverCalls{0};
+// How many there were when a request was found busy: by the time its answer is written some may
+// have ended, and "0 chamadas sem resposta" would explain nothing.
+std::atomic<int> g_busyCalls{0};
 
 void toDriverBusy(QString payload, QString& result)
 {
     const Fields fields(payload);
     result = QStringLiteral("%1|EEEEE|O driver do módulo tem %2 chamadas sem resposta||")
                  .arg(fields.text(0))
-                 .arg(g_driverCalls.load());
+                 .arg(g_busyCalls.load());
 }
 
 // Answers that need no driver: they must come at once even when every driver thread hangs.
@@ -247,17 +248,10 @@ QString FiscalModule::checkDriver(const QString& path) const
     return reason;
 }
 
-QString FiscalModule::nextSessionNumber()
+QString FiscalModule::nextSessionNumber(QString* error)
 {
-    QMutexLocker lock(&g_sessionMutex);
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                       QStringLiteral("Ativador Orvo"));
-    settings.beginGroup(QStringLiteral("SECTION"));
-    const uint last = settings.value(QStringLiteral("SECTION"), 0).toUInt();
-    const uint next = last < 999999 ? last + 1 : 1;
-    settings.setValue(QStringLiteral("SECTION"), next);
-    settings.endGroup();
-    return QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0'));
+    const uint number = SessionCounter::instance()->next(error);
+    return number == 0 ? QString() : SessionCounter::format(number);
 }
 
 void FiscalModule::setSerialNumber(const QString& serialNumber)
@@ -343,7 +337,9 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
     QThreadPool* runner = answerPool();
     bool driverCall = false;
     if (handler != &toUnsupported) {
-        if (g_driverCalls.load() >= pool()->maxThreadCount()) {
+        const int calls = g_driverCalls.load();
+        if (calls >= pool()->maxThreadCount()) {
+            g_busyCalls.store(calls);
             handler = &toDriverBusy;
         } else {
             driverCall = true;
@@ -447,7 +443,13 @@ void FiscalModule::onResultModule()
 QString FiscalModule::executeFunction(const int& funcCode, const QString& data, const QString& functionName,
                                       const QString& serialNumber, Handler handler, FiscalRequestRelay* relay)
 {
-    const QString session = nextSessionNumber();
+    QString refusal;
+    const QString session = nextSessionNumber(&refusal);
+    // A number that could not be kept could be handed out again after a restart: nothing is sent.
+    if (session.isEmpty()) {
+        const QString answer = QStringLiteral("000000|EEEEE|") + refusal;
+        return isStatus(funcCode) ? statusToJson(answer) : answer;
+    }
     const QString payload = data.isEmpty() ? session : session + QLatin1Char('|') + data;
     const QString masked = maskedPayload(funcCode, payload);
 
