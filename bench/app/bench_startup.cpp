@@ -4,7 +4,7 @@
 //
 //   bench_startup [runs]              the comparison (default 10 runs of each)
 //   bench_startup --child app|minimal one start, measured (what the comparison runs)
-#include "startup.h"
+#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

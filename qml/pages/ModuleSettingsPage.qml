@@ -3,6 +3,7 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import Orvo.FiscalModule 1.0
+import Orvo.DriverCheck 1.0
 import Orvo.ModuleForm 1.0
 
 // The module's settings as the technician enters them. Every field edits g_settings at once;
@@ -40,11 +41,11 @@ Pane {
     // Whether the library chosen can be used is found out away from the window: loading a
     // library may take a while. Only the answer for the path still chosen is shown.
     function checkDriver() {
-        ModuleForm.diagnoseDriver(g_settings.dllPath)
+        DriverCheck.diagnoseDriver(g_settings.dllPath)
     }
 
     Connections {
-        target: ModuleForm
+        target: DriverCheck
         function onDriverDiagnosed(path, reason) {
             if (path !== g_settings.dllPath)
                 return

@@ -1,4 +1,4 @@
-#include "installationid.h"
+#include "app/installationid.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,21 +1,22 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "commandline.h"
-#include "fiscalmodule.h"
-#include "installationid.h"
-#include "fileio.h"
-#include "instanceguard.h"
-#include "log.h"
-#include "modulestable.h"
-#include "networkconfig.h"
-#include "privatefiles.h"
-#include "qmlregistration.h"
-#include "qttranslations.h"
-#include "quitsignalwatcher.h"
-#include "rendererchoice.h"
-#include "sessioncounter.h"
-#include "settings.h"
-#include "writenotices.h"
+#include "app/commandline.h"
+#include "app/installationid.h"
+#include "app/qmlregistration.h"
+#include "app/qttranslations.h"
+#include "app/rendererchoice.h"
+#include "fiscal/fiscalmodule.h"
+#include "fiscal/sessioncounter.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "logdb/privatefiles.h"
+#include "logdb/writenotices.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "process/instanceguard.h"
+#include "process/quitsignalwatcher.h"
+#include "settings/settings.h"
+#include "ui/fileio.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -79,9 +80,7 @@ void showAlreadyRunning()
 int runApplication(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
+    Identity::apply();
 
     // --help and --version answer before the application object, which would need a display.
     QStringList arguments;

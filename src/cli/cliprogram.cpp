@@ -1,19 +1,20 @@
-#include "cliprogram.h"
+#include "cli/cliprogram.h"
 
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "functionanswer.h"
-#include "functioncall.h"
-#include "functionrequest.h"
-#include "instanceguard.h"
-#include "log.h"
-#include "logtablemodel.h"
-#include "logviewcontroller.h"
-#include "modulestable.h"
-#include "networkconfig.h"
-#include "quitsignalwatcher.h"
-#include "sessioncounter.h"
-#include "settings.h"
+#include "cli/functionanswer.h"
+#include "cli/functioncall.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "fiscal/sessioncounter.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "models/logtablemodel.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "process/instanceguard.h"
+#include "process/quitsignalwatcher.h"
+#include "settings/settings.h"
+#include "ui/functionrequest.h"
+#include "ui/logviewcontroller.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -163,7 +164,7 @@ CliProgram::CliProgram(QObject* parent) : QObject(parent) {}
 
 QString CliProgram::versionText()
 {
-    return QStringLiteral("Ativador Orvo %1 (linha de comando)\n").arg(QStringLiteral(ORVO_APP_VERSION));
+    return QStringLiteral("%1 %2 (linha de comando)\n").arg(Identity::application(), Identity::version());
 }
 
 QString CliProgram::helpText()

@@ -1,6 +1,6 @@
-#include "functioncall.h"
+#include "cli/functioncall.h"
 
-#include "fiscalmodule.h"
+#include "fiscal/fiscalmodule.h"
 
 #include <QDebug>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "ntpclient.h"
+#include "connectivity/ntpclient.h"
 
-#include "ntptimestamp.h"
+#include "connectivity/ntptimestamp.h"
 
 #include <QDebug>
 #include <QUdpSocket>

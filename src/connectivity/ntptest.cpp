@@ -1,6 +1,6 @@
-#include "ntptest.h"
+#include "connectivity/ntptest.h"
 
-#include "ntpclient.h"
+#include "connectivity/ntpclient.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

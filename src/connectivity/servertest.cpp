@@ -1,7 +1,7 @@
-#include "servertest.h"
+#include "connectivity/servertest.h"
 
-#include "qreplytimeout.h"
-#include "register.h"
+#include "connectivity/qreplytimeout.h"
+#include "settings/register.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>

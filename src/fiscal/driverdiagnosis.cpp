@@ -1,6 +1,6 @@
-#include "driverdiagnosis.h"
+#include "fiscal/driverdiagnosis.h"
 
-#include "driverhostclient.h"
+#include "fiscal/driverhostclient.h"
 
 #include <QDebug>
 #include <QDir>

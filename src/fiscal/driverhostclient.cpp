@@ -1,4 +1,6 @@
-#include "driverhostclient.h"
+#include "fiscal/driverhostclient.h"
+
+#include "process/identity.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -204,8 +206,8 @@ bool DriverHostClient::enabled()
         const QByteArray variable = qgetenv("ORVO_DRIVER_IN_PROCESS");
         if (!variable.isEmpty() && variable != "0")
             return false;
-        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                                 QStringLiteral("Ativador Orvo"));
+        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                                 Identity::application());
         if (settings.value(QStringLiteral("DRIVER/IN_PROCESS"), false).toBool())
             return false;
     }

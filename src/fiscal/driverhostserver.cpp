@@ -1,8 +1,8 @@
-#include "driverhostserver.h"
+#include "fiscal/driverhostserver.h"
 
-#include "driverdiagnosis.h"
-#include "driverhostclient.h"
-#include "satabi.h"
+#include "fiscal/driverdiagnosis.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/satabi.h"
 
 #include <QCoreApplication>
 #include <QDebug>

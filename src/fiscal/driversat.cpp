@@ -1,8 +1,8 @@
-#include "driversat.h"
+#include "fiscal/driversat.h"
 
-#include "driverdiagnosis.h"
-#include "driverhostclient.h"
-#include "modulelogdecoder.h"
+#include "fiscal/driverdiagnosis.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/modulelogdecoder.h"
 
 #include <QDebug>
 #include <QLibrary>

@@ -1,7 +1,7 @@
 #ifndef DRIVERSAT_H
 #define DRIVERSAT_H
 
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <QByteArray>
 #include <QString>

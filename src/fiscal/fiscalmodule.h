@@ -1,9 +1,9 @@
 #ifndef FISCALMODULE_H
 #define FISCALMODULE_H
 
-#include "icontrol.h"
-#include "logrecord.h"
-#include "logrecordflow.h"
+#include "fiscal/icontrol.h"
+#include "fiscal/logrecordflow.h"
+#include "models/logrecord.h"
 
 #include <QHash>
 #include <QJsonObject>

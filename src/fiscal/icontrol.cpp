@@ -1,6 +1,6 @@
-#include "icontrol.h"
+#include "fiscal/icontrol.h"
 
-#include "fiscalcode.h"
+#include "fiscal/fiscalcode.h"
 
 #include <QDebug>
 

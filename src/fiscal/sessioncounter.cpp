@@ -1,4 +1,6 @@
-#include "sessioncounter.h"
+#include "fiscal/sessioncounter.h"
+
+#include "process/identity.h"
 
 #include <QDebug>
 #include <QDir>
@@ -12,8 +14,8 @@ const QString kKey = QStringLiteral("SECTION/SECTION");
 
 QSettings* openSettings()
 {
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                         QStringLiteral("Ativador Orvo"));
+    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                         Identity::application());
 }
 
 // Another process of this user (a second program on the same settings) reserves its blocks under

@@ -1,7 +1,7 @@
-#include "dbmanager.h"
+#include "logdb/dbmanager.h"
 
-#include "privatefiles.h"
-#include "writenotices.h"
+#include "logdb/privatefiles.h"
+#include "logdb/writenotices.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "dbowner.h"
+#include "logdb/dbowner.h"
 
-#include "dbmanager.h"
-#include "eventloopthread.h"
+#include "logdb/dbmanager.h"
+#include "logdb/eventloopthread.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "eventloopthread.h"
+#include "logdb/eventloopthread.h"
 
 #include <QDebug>
 

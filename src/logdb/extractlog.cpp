@@ -1,7 +1,7 @@
-#include "extractlog.h"
+#include "logdb/extractlog.h"
 
-#include "dbmanager.h"
-#include "log.h"
+#include "logdb/dbmanager.h"
+#include "logdb/log.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #ifndef FISCALFUNCTIONTABLE_H
 #define FISCALFUNCTIONTABLE_H
 
-#include "dbmanager.h"
-#include "dbowner.h"
+#include "logdb/dbmanager.h"
+#include "logdb/dbowner.h"
 
 #include <QJsonArray>
 #include <QString>

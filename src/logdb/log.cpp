@@ -1,6 +1,6 @@
-#include "log.h"
+#include "logdb/log.h"
 
-#include "secretmask.h"
+#include "logdb/secretmask.h"
 
 #include <QDebug>
 #include <QFileInfo>

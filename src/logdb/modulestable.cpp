@@ -1,6 +1,6 @@
-#include "modulestable.h"
+#include "logdb/modulestable.h"
 
-#include "dbmanager.h"
+#include "logdb/dbmanager.h"
 
 #include <QFileInfo>
 #include <QMutex>

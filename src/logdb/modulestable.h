@@ -1,7 +1,7 @@
 #ifndef MODULESTABLE_H
 #define MODULESTABLE_H
 
-#include "dbowner.h"
+#include "logdb/dbowner.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "sefazmessagetable.h"
+#include "logdb/sefazmessagetable.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -1,8 +1,8 @@
 #ifndef SEFAZMESSAGETABLE_H
 #define SEFAZMESSAGETABLE_H
 
-#include "dbmanager.h"
-#include "dbowner.h"
+#include "logdb/dbmanager.h"
+#include "logdb/dbowner.h"
 
 #include <QString>
 

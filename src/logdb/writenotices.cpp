@@ -1,4 +1,4 @@
-#include "writenotices.h"
+#include "logdb/writenotices.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "logcolumnsmodel.h"
+#include "models/logcolumnsmodel.h"
 
 LogColumnsModel::LogColumnsModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -1,6 +1,6 @@
-#include "gprsconfig.h"
+#include "network/gprsconfig.h"
 
-#include "lanconfig.h"
+#include "network/lanconfig.h"
 
 #include <QDebug>
 

@@ -1,12 +1,12 @@
-#include "networkconfig.h"
+#include "network/networkconfig.h"
 
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "register.h"
-#include "secretmask.h"
-#include "simplecrypt.h"
-#include "wificonfig.h"
-#include "writenotices.h"
+#include "logdb/secretmask.h"
+#include "logdb/writenotices.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/wificonfig.h"
+#include "settings/register.h"
+#include "settings/simplecrypt.h"
 
 #include <QDebug>
 #include <QDir>

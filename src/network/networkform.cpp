@@ -1,6 +1,6 @@
-#include "networkform.h"
+#include "network/networkform.h"
 
-#include "secretmask.h"
+#include "logdb/secretmask.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "wificonfig.h"
+#include "network/wificonfig.h"
 
-#include "lanconfig.h"
+#include "network/lanconfig.h"
 
 #include <QDebug>
 

@@ -1,16 +1,12 @@
-#include "moduleform.h"
+#include "settings/moduleform.h"
 
-#include "driverdiagnosis.h"
-#include "fiscalmodule.h"
-#include "secretmask.h"
+#include "logdb/secretmask.h"
 
 #include <QClipboard>
 #include <QDebug>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QtConcurrent>
 
 namespace {
 const int kSerialDigits = 11;
@@ -253,18 +249,4 @@ QVariantMap ModuleForm::makerPaths(const QString& maker, const QString& logDllPa
 #endif
     paths.insert(QStringLiteral("dllPath"), dllPath);
     return paths;
-}
-
-void ModuleForm::diagnoseDriver(const QString& path)
-{
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path]() {
-        const QString reason = watcher->result();
-        qDebug() << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
-        emit driverDiagnosed(path, reason);
-        watcher->deleteLater();
-    });
-    // The module control's pool: a library that hangs while loading holds one of its threads
-    // and nothing else.
-    watcher->setFuture(QtConcurrent::run(FiscalModule::pool(), [path]() { return DriverDiagnosis::check(path); }));
 }

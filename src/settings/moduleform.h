@@ -63,14 +63,7 @@ public:
     // start both paths over.
     Q_INVOKABLE QVariantMap makerPaths(const QString& maker, const QString& logDllPath, const QString& dllPath) const;
 
-    // Finds out, on a worker thread, whether the library at `path` can be used: loading it may
-    // take a while or hang. The answer comes as driverDiagnosed, the reason empty when it can.
-    Q_INVOKABLE void diagnoseDriver(const QString& path);
-
     static QString onlyDigits(const QString& text);
-
-signals:
-    void driverDiagnosed(const QString& path, const QString& reason);
 };
 
 #endif // MODULEFORM_H

@@ -1,8 +1,8 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "log.h"
-#include "modulestable.h"
-#include "register.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "settings/register.h"
 
 #include <QCoreApplication>
 #include <QDebug>

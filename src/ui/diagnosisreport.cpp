@@ -1,6 +1,6 @@
-#include "diagnosisreport.h"
+#include "ui/diagnosisreport.h"
 
-#include "resultexport.h"
+#include "ui/resultexport.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #ifndef LOGVIEWCONTROLLER_H
 #define LOGVIEWCONTROLLER_H
 
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "resultrows.h"
+#include "ui/resultrows.h"
 
-#include "healthjudge.h"
-#include "ntptest.h"
-#include "statusrender.h"
+#include "connectivity/ntptest.h"
+#include "fiscal/statusrender.h"
+#include "health/healthjudge.h"
 
 #include <QDebug>
 #include <QJsonArray>

@@ -1,4 +1,5 @@
-#include "installationid.h"
+#include "app/installationid.h"
+#include "process/identity.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -12,8 +13,7 @@ class TestInstallationId : public QObject
 private slots:
     void init()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-        QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
+        Identity::apply();
         QVERIFY(m_system.isValid() && m_user.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_system.path());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_user.path());
@@ -24,8 +24,8 @@ private slots:
         const QString id = InstallationId::ensure();
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch());
         QCOMPARE(InstallationId::ensure(), id);
-        QSettings machine(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("NB-ORBITAL"),
-                          QStringLiteral("Ativador Orvo"));
+        QSettings machine(QSettings::NativeFormat, QSettings::SystemScope, Identity::organization(),
+                          Identity::application());
         QCOMPARE(machine.value(QStringLiteral("UUID/UUID")).toString(), id);
     }
 
@@ -36,8 +36,8 @@ private slots:
         const QString id = InstallationId::ensure();
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch());
         QCOMPARE(InstallationId::ensure(), id);
-        QSettings user(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                       QStringLiteral("Ativador Orvo"));
+        QSettings user(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                       Identity::application());
         QCOMPARE(user.value(QStringLiteral("UUID/UUID")).toString(), id);
     }
 

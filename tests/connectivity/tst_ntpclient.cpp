@@ -1,4 +1,4 @@
-#include "ntpclient.h"
+#include "connectivity/ntpclient.h"
 #include "ntpresponder.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "sortfilterproxymodel.h"
+#include "models/sortfilterproxymodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>

@@ -1,4 +1,4 @@
-#include "networkform.h"
+#include "network/networkform.h"
 
 #include <QtTest>
 

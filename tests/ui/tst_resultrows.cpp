@@ -1,5 +1,5 @@
-#include "resultrows.h"
-#include "statusrender.h"
+#include "fiscal/statusrender.h"
+#include "ui/resultrows.h"
 
 #include <QtTest>
 

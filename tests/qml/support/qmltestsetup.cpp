@@ -1,16 +1,17 @@
 #include "qmltestsetup.h"
 
-#include "fileio.h"
-#include "fiscalmodule.h"
-#include "log.h"
-#include "modulestable.h"
-#include "networkconfig.h"
+#include "app/qmlregistration.h"
+#include "app/qttranslations.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "logdb/writenotices.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "settings/settings.h"
+#include "ui/fileio.h"
 #include "orvotest.h"
-#include "qmlregistration.h"
-#include "qttranslations.h"
-#include "settings.h"
 #include "simhooks.h"
-#include "writenotices.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -28,9 +29,7 @@ QmlTestSetup::~QmlTestSetup()
 
 void QmlTestSetup::prepareProcess()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
+    Identity::apply();
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
 }
 

@@ -1,4 +1,4 @@
-#include "quitsignalwatcher.h"
+#include "process/quitsignalwatcher.h"
 
 #include <QDebug>
 #include <QSocketNotifier>

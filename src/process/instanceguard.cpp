@@ -1,4 +1,4 @@
-#include "instanceguard.h"
+#include "process/instanceguard.h"
 
 #include <QDebug>
 #include <QDir>
