@@ -108,7 +108,8 @@ Page {
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
-        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload))
+        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload),
+                         resultRows.endToEnd(obj.code, obj.payload))
         loader.item.hint = advice.hint(obj.payload)
         stopDialog()
     }
@@ -135,6 +136,10 @@ Page {
             property string functionName: ""
             // The health of the module a status answer shows, above its rows.
             property var verdict: ({})
+            property alias xmlView: xmlDialog
+            // What the CF-e of an end-to-end test says ({"rows", "xml"}), above the rows.
+            property var cfe: ({})
+            readonly property var cfeRows: cfe && cfe.rows ? cfe.rows : []
             // What to check or do about the answer, below its rows.
             property string hint: ""
 
@@ -147,9 +152,10 @@ Page {
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 10)
 
-            function fill(name, newRows, newVerdict) {
+            function fill(name, newRows, newVerdict, newCfe) {
                 functionName = name
                 verdict = newVerdict || {}
+                cfe = newCfe || {}
                 rows = newRows
                 listModel.clear()
                 listModel.append(newRows)
@@ -157,7 +163,7 @@ Page {
 
             // What leaves the program: the verdict's lines first, then the rows.
             function exportedRows() {
-                return resultRows.verdictRows(verdict).concat(rows)
+                return resultRows.verdictRows(verdict).concat(cfeRows).concat(rows)
             }
 
             function copyRows() {
@@ -217,10 +223,61 @@ Page {
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
 
-                    // The verdict scrolls away with the rows it rests on.
-                    header: HealthVerdictView {
+                    // The verdict, or the test CF-e's summary, scrolls away with the rows it rests on.
+                    header: Column {
                         width: listView.width
-                        verdict: dialog.verdict
+                        HealthVerdictView {
+                            width: parent.width
+                            verdict: dialog.verdict
+                        }
+                        Column {
+                            objectName: "cfeSummary"
+                            width: parent.width
+                            visible: dialog.cfeRows.length > 0
+                            height: visible ? implicitHeight : 0
+                            spacing: 2
+                            Label {
+                                text: "CF-e de teste devolvido pelo módulo"
+                                font.bold: true
+                                font.pixelSize: 15
+                            }
+                            Repeater {
+                                model: dialog.cfeRows
+                                delegate: Row {
+                                    spacing: 5
+                                    Label {
+                                        width: listView.nameWidth
+                                        text: modelData.name
+                                        textFormat: Text.PlainText
+                                        font.bold: true
+                                        wrapMode: Text.Wrap
+                                    }
+                                    Label {
+                                        objectName: "cfeValue"
+                                        width: Math.max(0, listView.width - listView.nameWidth - 5)
+                                        text: modelData.value
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WrapAnywhere
+                                    }
+                                }
+                            }
+                            Button {
+                                objectName: "showXmlButton"
+                                text: "Ver XML"
+                                flat: true
+                                Accessible.name: "Ver o XML do CF-e"
+                                onClicked: xmlDialog.open()
+                            }
+                            Rectangle {
+                                width: parent.width
+                                height: 1
+                                color: Material.dividerColor
+                            }
+                            Item {
+                                width: 1
+                                height: 4
+                            }
+                        }
                     }
 
                     property var calculatedColumns: ["name", "value"]
@@ -293,6 +350,35 @@ Page {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     visible: text.length > 0
+                }
+            }
+
+            Dialog {
+                id: xmlDialog
+                objectName: "cfeXmlDialog"
+                title: "XML do CF-e"
+                parent: Overlay.overlay
+                modal: true
+                focus: true
+                standardButtons: Dialog.Close
+                width: Math.round(parent.width * 0.8)
+                height: Math.round(parent.height * 0.8)
+                x: Math.round((parent.width - width) / 2)
+                y: Math.round((parent.height - height) / 2)
+                ScrollView {
+                    anchors.fill: parent
+                    clip: true
+                    TextArea {
+                        objectName: "cfeXml"
+                        text: dialog.cfe && dialog.cfe.xml ? dialog.cfe.xml : ""
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        font.family: "monospace"
+                        font.pixelSize: 13
+                        wrapMode: TextEdit.NoWrap
+                        Accessible.name: "XML do CF-e"
+                    }
                 }
             }
 
@@ -413,8 +499,10 @@ Page {
                 }
 
                 HealthVerdictView {
+                    id: diagnosisVerdictView
                     objectName: "diagnosisVerdict"
                     Layout.fillWidth: true
+                    Layout.preferredHeight: shown ? implicitHeight : 0
                     verdict: diagnosis.verdict
                 }
 

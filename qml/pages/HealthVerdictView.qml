@@ -13,9 +13,12 @@ Column {
     readonly property var findings: verdict && verdict.findings ? verdict.findings : []
     readonly property real textWidth: Math.max(0, width - 84)
 
-    visible: findings.length > 0
-    // Nothing to say takes no room.
-    height: visible ? implicitHeight : 0
+    readonly property bool shown: findings.length > 0
+    // Nothing to say takes no room. Never hidden: a hidden positioner does not place what is added
+    // to it meanwhile.
+    height: shown ? implicitHeight : 0
+    clip: !shown
+    opacity: shown ? 1 : 0
     spacing: 6
 
     Row {
