@@ -211,6 +211,70 @@ Page {
                 anchors.fill: parent
                 spacing: 5
 
+                // The verdict, or the test CF-e's summary, above the rows; long ones scroll.
+                Flickable {
+                    id: resultHeader
+                    objectName: "resultHeader"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(headerColumn.implicitHeight, dialog.availableHeight * 0.5)
+                    visible: verdictView.shown || dialog.cfeRows.length > 0
+                    clip: true
+                    contentWidth: width
+                    contentHeight: headerColumn.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollIndicator.vertical: ScrollIndicator {}
+
+                    ColumnLayout {
+                        id: headerColumn
+                        width: resultHeader.width - 8
+                        spacing: 4
+                        HealthVerdictView {
+                            id: verdictView
+                            Layout.fillWidth: true
+                            verdict: dialog.verdict
+                        }
+                        ColumnLayout {
+                            objectName: "cfeSummary"
+                            Layout.fillWidth: true
+                            visible: dialog.cfeRows.length > 0
+                            spacing: 2
+                            Label {
+                                text: "CF-e de teste devolvido pelo módulo"
+                                font.bold: true
+                                font.pixelSize: 15
+                            }
+                            Repeater {
+                                model: dialog.cfeRows
+                                delegate: RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 5
+                                    Label {
+                                        text: modelData.name
+                                        textFormat: Text.PlainText
+                                        font.bold: true
+                                        Layout.preferredWidth: Math.round(headerColumn.width * 0.35)
+                                        Layout.alignment: Qt.AlignTop
+                                    }
+                                    Label {
+                                        objectName: "cfeValue"
+                                        text: modelData.value
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WrapAnywhere
+                                        Layout.fillWidth: true
+                                    }
+                                }
+                            }
+                            Button {
+                                objectName: "showXmlButton"
+                                text: "Ver XML"
+                                flat: true
+                                Accessible.name: "Ver o XML do CF-e"
+                                onClicked: xmlDialog.open()
+                            }
+                        }
+                    }
+                }
+
                 ListView {
                     id: listView
                     objectName: "resultList"
@@ -222,63 +286,6 @@ Page {
                         onCountChanged: listView.measure()
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
-
-                    // The verdict, or the test CF-e's summary, scrolls away with the rows it rests on.
-                    header: Column {
-                        width: listView.width
-                        HealthVerdictView {
-                            width: parent.width
-                            verdict: dialog.verdict
-                        }
-                        Column {
-                            objectName: "cfeSummary"
-                            width: parent.width
-                            visible: dialog.cfeRows.length > 0
-                            height: visible ? implicitHeight : 0
-                            spacing: 2
-                            Label {
-                                text: "CF-e de teste devolvido pelo módulo"
-                                font.bold: true
-                                font.pixelSize: 15
-                            }
-                            Repeater {
-                                model: dialog.cfeRows
-                                delegate: Row {
-                                    spacing: 5
-                                    Label {
-                                        width: listView.nameWidth
-                                        text: modelData.name
-                                        textFormat: Text.PlainText
-                                        font.bold: true
-                                        wrapMode: Text.Wrap
-                                    }
-                                    Label {
-                                        objectName: "cfeValue"
-                                        width: Math.max(0, listView.width - listView.nameWidth - 5)
-                                        text: modelData.value
-                                        textFormat: Text.PlainText
-                                        wrapMode: Text.WrapAnywhere
-                                    }
-                                }
-                            }
-                            Button {
-                                objectName: "showXmlButton"
-                                text: "Ver XML"
-                                flat: true
-                                Accessible.name: "Ver o XML do CF-e"
-                                onClicked: xmlDialog.open()
-                            }
-                            Rectangle {
-                                width: parent.width
-                                height: 1
-                                color: Material.dividerColor
-                            }
-                            Item {
-                                width: 1
-                                height: 4
-                            }
-                        }
-                    }
 
                     property var calculatedColumns: ["name", "value"]
                     property var columnWidths: ({ "name": 100, "value": 50 })

@@ -309,12 +309,19 @@ TestCase {
         // One line under another: the summary first, each finding below the one before.
         var lines = findChildren(view, "healthFinding")
         compare(lines.length, dialog.verdict.findings.length)
-        for (var l = 1; l < lines.length; ++l)
-            verify(lines[l].y >= lines[l - 1].y + lines[l - 1].height, "finding " + l + " overlaps")
-        verify(lines[0].y > 0)
+        tryVerify(function() {
+            for (var l = 1; l < lines.length; ++l)
+                if (lines[l].y < lines[l - 1].y + lines[l - 1].height)
+                    return false
+            return lines[0].y > 0
+        }, 3000, "findings overlap")
         // The list's header, above the first row, so both scroll together.
-        compare(view.parent, dialog.list.headerItem)
         verify(view.height > 0)
+        // In sight when the answer opens, above the rows.
+        var header = findChild(dialog, "resultHeader")
+        verify(header.visible && header.height > 0)
+        verify(header.mapToItem(dialog.list, 0, header.height).y <= 0.5)
+        verify(view.mapToItem(header, 0, 0).y >= -0.5)
         var summary = findChild(view, "healthSummary")
         verify(summary.text.indexOf("Saúde do módulo: ") === 0, summary.text)
         if (data.area === undefined) {
@@ -445,7 +452,7 @@ TestCase {
         var dialog = pressAndWait("buttonEndToEnd")
         var shown = rows(dialog)
         compare(shown[1].value, "09000")
-        var summary = findChild(dialog.list.headerItem, "cfeSummary")
+        var summary = findChild(dialog, "cfeSummary")
         verify(summary.visible)
         var cfeRows = dialog.cfeRows
         compare(cfeRows.length, 5)
@@ -455,7 +462,7 @@ TestCase {
         compare(cfeRows[1].value, shown[7].value)
         compare(cfeRows[4].value, "61.099.008/0001-41")
         verify(/^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/.test(cfeRows[2].value), cfeRows[2].value)
-        var showXml = findChild(dialog.list.headerItem, "showXmlButton")
+        var showXml = findChild(dialog, "showXmlButton")
         verify(showXml.visible)
         showXml.clicked()
         var xmlDialog = dialog.xmlView
@@ -466,7 +473,7 @@ TestCase {
     function test_otherAnswersHaveNoVerdict() {
         var dialog = pressAndWait("buttonConsult")
         compare(findChild(dialog, "healthVerdict").shown, false)
-        compare(findChild(dialog, "healthVerdict").height, 0)
+        compare(findChild(dialog, "resultHeader").visible, false)
     }
 
     function test_eachRequestGetsAFreshDialog() {
