@@ -22,6 +22,15 @@ Page {
     // The technician asked for the module settings (the window's header opens them).
     signal settingsRequested()
 
+    // The button whose answer is shown: the focus goes back to it when the answer is closed, so
+    // the keyboard goes on from where it was.
+    property Item returnFocus: null
+
+    function restoreFocus() {
+        if (returnFocus)
+            returnFocus.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     FiscalModule {
         id: control
         objectName: "functionsControl"
@@ -151,6 +160,7 @@ Page {
             height: width
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 10)
+            onClosed: page.restoreFocus()
 
             function fill(name, newRows, newVerdict, newCfe) {
                 functionName = name
@@ -659,6 +669,11 @@ Page {
             settleOk()
             cmbCode.forceActiveFocus()
         }
+        // Given up: back to the button. Sent: the answer's window takes over.
+        onClosed: {
+            if (!(loader.item && loader.item.visible))
+                page.restoreFocus()
+        }
 
         onAccepted: {
             var request = requests.changeCode(cmbCode.currentText, newActCode.text, confNewActCode.text)
@@ -698,6 +713,10 @@ Page {
                 Layout.fillWidth: true
                 text: g_settings.activateCode
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 onTextChanged: g_settings.activateCode = text
             }
 
@@ -710,6 +729,10 @@ Page {
                 maximumLength: 32
                 Layout.fillWidth: true
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             Label {
@@ -725,6 +748,10 @@ Page {
                         dialogChangeKey.accept()
                 }
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             CheckBox {
@@ -818,6 +845,7 @@ Page {
 
                     // A large glyph with its caption below.
                     delegate: Button {
+                        id: functionButton
                         objectName: modelData.name
                         flat: true
                         padding: 25
@@ -833,6 +861,7 @@ Page {
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         onClicked: {
+                            page.returnFocus = functionButton
                             if (modelData.operation === FunctionRequest.ChangeCode)
                                 dialogChangeKey.open()
                             else
