@@ -18,7 +18,8 @@ QString number(double value)
     return QString::number(value, 'g', 12);
 }
 
-// A Nagios range that alerts when a figure meets the limit's level.
+// A Nagios range that alerts exactly when a figure meets the limit's level ("@" alerts inside the
+// range, its bounds included; "~" is minus infinity).
 QString nagiosRange(HealthThresholds::Measure measure, bool critical, bool bothWays = false)
 {
     const HealthThresholds::Limit limit = HealthThresholds::limit(measure);
@@ -26,14 +27,16 @@ QString nagiosRange(HealthThresholds::Measure measure, bool critical, bool bothW
         return QString();
     const double at = critical ? limit.critical : limit.attention;
     switch (limit.comparison) {
-    case HealthThresholds::AtMost:
-    case HealthThresholds::Below:
-        return number(at) + QLatin1Char(':');
     case HealthThresholds::AtLeast:
+        return QStringLiteral("@%1:").arg(number(at));
     case HealthThresholds::Above:
+        return bothWays ? QStringLiteral("%1:%2").arg(number(-at), number(at)) : QStringLiteral("~:") + number(at);
+    case HealthThresholds::AtMost:
+        return QStringLiteral("@~:") + number(at);
+    case HealthThresholds::Below:
         break;
     }
-    return bothWays ? QStringLiteral("%1:%2").arg(number(-at), number(at)) : QStringLiteral("~:") + number(at);
+    return number(at) + QLatin1Char(':');
 }
 
 QString escapedLabel(QString value)
