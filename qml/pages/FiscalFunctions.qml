@@ -3,7 +3,6 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Window 2.12
-import Qt.labs.platform 1.1 as Platform
 import FontAwesome 1.0
 import Orvo.FiscalCode 1.0
 import Orvo.FiscalModule 1.0
@@ -19,6 +18,9 @@ Page {
     property var names2: resultRows.names2
     // Results are saved where the last one went; the documents folder until then.
     property url resultFolder: resultExport.defaultFolder()
+
+    // The technician asked for the module settings (the window's header opens them).
+    signal settingsRequested()
 
     FiscalModule {
         id: control
@@ -43,6 +45,10 @@ Page {
 
     ResultExport {
         id: resultExport
+    }
+
+    AnswerAdvice {
+        id: advice
     }
 
     function startDialog() {
@@ -77,10 +83,17 @@ Page {
     }
 
     function showResult(obj) {
+        // An activated module takes its real code from now on, whatever became of the dialog.
+        if (advice.activated(obj.code, obj.payload)) {
+            console.log("FiscalFunctions: module activated")
+            g_settings.active = true
+            g_settings.save()
+        }
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
         loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload))
+        loader.item.hint = advice.hint(obj.payload)
         stopDialog()
     }
 
@@ -106,6 +119,8 @@ Page {
             property string functionName: ""
             // The health of the module a status answer shows, above its rows.
             property var verdict: ({})
+            // What to check or do about the answer, below its rows.
+            property string hint: ""
 
             parent: Overlay.overlay
             modal: true
@@ -182,6 +197,7 @@ Page {
                     clip: true
                     model: ListModel {
                         id: listModel
+                        onCountChanged: listView.measure()
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
 
@@ -198,7 +214,9 @@ Page {
                     readonly property real valueWidth: Math.max(0, Math.min(columnWidths["value"],
                                                                              width - nameWidth - 5))
 
-                    onCountChanged: {
+                    // Follows the rows of the model itself: the view may count them only once it
+                    // has been laid out, after the rows were measured.
+                    function measure() {
                         var widths = columnWidths
                         for (var c = 0; c < calculatedColumns.length; ++c) {
                             var key = calculatedColumns[c]
@@ -242,6 +260,17 @@ Page {
                 }
 
                 Label {
+                    objectName: "resultHint"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    color: Material.accent
+                    visible: text.length > 0
+                    text: dialog.hint
+                }
+
+                Label {
                     id: statusLabel
                     objectName: "resultStatus"
                     Layout.fillWidth: true
@@ -269,12 +298,14 @@ Page {
         }
     }
 
-    Platform.FolderDialog {
+    PathChooser {
         id: folderDialog
+        objectName: "resultFolderChooser"
         title: "Pasta onde salvar o retorno"
-        onAccepted: {
+        selectFolder: true
+        onChosen: {
             if (loader.item)
-                loader.item.saveTo(folder)
+                loader.item.saveTo(url)
         }
     }
 
@@ -285,7 +316,7 @@ Page {
         parent: Overlay.overlay
         modal: true
         focus: true
-        standardButtons: Dialog.Ok
+        standardButtons: Dialog.Ok | Dialog.Cancel
         width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
         x: Math.round((parent.width - width) / 2)
         y: Math.round(parent.height / 6)
@@ -307,7 +338,10 @@ Page {
                 ok.enabled = problem === ""
         }
         onProblemChanged: settleOk()
-        onOpened: settleOk()
+        onOpened: {
+            settleOk()
+            cmbCode.forceActiveFocus()
+        }
 
         onAccepted: {
             var request = requests.changeCode(cmbCode.currentText, newActCode.text, confNewActCode.text)
@@ -369,6 +403,10 @@ Page {
                 objectName: "confNewActCode"
                 maximumLength: 32
                 Layout.fillWidth: true
+                onAccepted: {
+                    if (dialogChangeKey.problem === "")
+                        dialogChangeKey.accept()
+                }
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
             }
 
@@ -394,6 +432,33 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
+
+        // With no module configured every button would only time out: say so first.
+        Pane {
+            objectName: "setupNotice"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 10
+            visible: requests.missingSetup !== ""
+            Material.elevation: 2
+            RowLayout {
+                anchors.fill: parent
+                spacing: 16
+                Label {
+                    objectName: "setupSentence"
+                    text: requests.missingSetup
+                    font.pixelSize: 16
+                    wrapMode: Text.Wrap
+                    Layout.maximumWidth: Math.max(200, page.width * 0.6)
+                }
+                Button {
+                    objectName: "openSettings"
+                    text: "Abrir configurações do módulo"
+                    highlighted: true
+                    Accessible.name: text
+                    onClicked: page.settingsRequested()
+                }
+            }
+        }
 
         GroupBox {
             Layout.alignment: Qt.AlignCenter
@@ -445,6 +510,10 @@ Page {
                         font.family: FontAwesome.fontFamilySolid
                         font.pixelSize: Layout.minimumWidth / 2
                         text: modelData.glyph
+                        // Named by its caption: the glyph means nothing read aloud.
+                        Accessible.name: modelData.caption
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         onClicked: {
                             if (modelData.operation === FunctionRequest.ChangeCode)
                                 dialogChangeKey.open()

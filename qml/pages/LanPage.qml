@@ -254,13 +254,4 @@ ColumnLayout {
             }
         }
     }
-
-    Label {
-        objectName: "problems"
-        Layout.fillWidth: true
-        visible: lanPage.problems.length > 0
-        text: lanPage.problems.join("\n")
-        color: lanPage.warning
-        wrapMode: Text.Wrap
-    }
 }

@@ -129,6 +129,9 @@ Item {
             objectName: "progressBar"
             Layout.alignment: Qt.AlignHCenter
             indeterminate: false
+            // Idle, an empty bar is only a dark line that explains nothing; its room is kept so
+            // the table does not jump when work starts.
+            opacity: indeterminate ? 1 : 0
 
             function runnig() {
                 indeterminate = true

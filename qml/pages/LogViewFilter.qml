@@ -3,7 +3,6 @@ import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Window 2.12
 import FontAwesome 1.0
-import Qt.labs.platform 1.1 as Platform
 
 ColumnLayout {
     id: logViewFilter
@@ -29,11 +28,12 @@ ColumnLayout {
         folderDialog.open()
     }
 
-    Platform.FolderDialog {
+    PathChooser {
         id: folderDialog
         objectName: "saveFolderDialog"
         title: qsTr("Pasta onde salvar o log")
-        onAccepted: logController.saveFolder = folder
+        selectFolder: true
+        onChosen: logController.saveFolder = url
     }
 
     function extract() {
@@ -163,6 +163,17 @@ ColumnLayout {
             // The module's own words: shown as they came, never read as markup.
             textFormat: Text.PlainText
             visible: control.requestRx
+        }
+
+        // What to check or do about that answer.
+        Label {
+            objectName: "hintLabel"
+            Layout.maximumWidth: Window.width * 0.3
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            text: logController.hint
+            visible: text !== ""
         }
 
         Button {

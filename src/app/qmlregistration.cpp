@@ -1,6 +1,7 @@
 #include "qmlregistration.h"
 
 #include "aboutinfo.h"
+#include "answeradvice.h"
 #include "dbmanager.h"
 #include "extractlog.h"
 #include "fiscalcode.h"
@@ -41,6 +42,7 @@ void registerQmlTypes()
     qmlRegisterType<ResultExport>("Orvo.Ui", 1, 0, "ResultExport");
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
+    qmlRegisterType<AnswerAdvice>("Orvo.Ui", 1, 0, "AnswerAdvice");
     // The log viewer page: its controller makes the models the table shows.
     qmlRegisterType<LogViewController>("Orvo.Ui", 1, 0, "LogViewController");
     qmlRegisterUncreatableType<LogColumnsModel>("Orvo.Ui", 1, 0, "LogColumnsModel",

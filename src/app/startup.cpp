@@ -9,6 +9,7 @@
 #include "modulestable.h"
 #include "networkconfig.h"
 #include "qmlregistration.h"
+#include "qttranslations.h"
 #include "quitsignalwatcher.h"
 #include "rendererchoice.h"
 #include "settings.h"
@@ -93,6 +94,7 @@ int runApplication(int argc, char** argv)
 
     auto app = std::make_unique<QApplication>(argc, argv);
     followXdgConfigDirs();
+    QtTranslations::install(app.get());
 
     // SIGTERM and SIGINT end the event loop like "Sair" does.
     auto* quitWatcher = new QuitSignalWatcher(app.get());
