@@ -180,4 +180,9 @@ cli="$pkg/usr/bin/ativador-orvo-cli"
 answer="$("$cli" consultar --json 2>"$tmp/cli.log")" || { cat "$tmp/cli.log" >&2; fail "ativador-orvo-cli consultar failed"; }
 grep -q '"codigo": "08000"' <<<"$answer" || { echo "$answer" >&2; fail "ativador-orvo-cli consultar: no 08000"; }
 echo "ativador-orvo-cli consultar: 08000"
+health=0
+"$cli" saude --prometheus "$tmp/orvo.prom" >"$tmp/saude.log" 2>&1 || health=$?
+head -1 "$tmp/saude.log"
+[ "$health" -le 2 ] || { cat "$tmp/saude.log" >&2; fail "ativador-orvo-cli saude could not check the module ($health)"; }
+grep -q '^orvo_module_up{serial="[^"]*"} 1$' "$tmp/orvo.prom" || fail "no orvo_module_up 1 in the metrics file"
 echo "check-package: both packages pass"
