@@ -22,6 +22,15 @@ Page {
     // The technician asked for the module settings (the window's header opens them).
     signal settingsRequested()
 
+    // The button whose answer is shown: the focus goes back to it when the answer is closed, so
+    // the keyboard goes on from where it was.
+    property Item returnFocus: null
+
+    function restoreFocus() {
+        if (returnFocus)
+            returnFocus.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     FiscalModule {
         id: control
         objectName: "functionsControl"
@@ -45,6 +54,22 @@ Page {
 
     ResultExport {
         id: resultExport
+    }
+
+    // Consultar, Estado Operacional and the two connection checks in one go, with the verdict.
+    Diagnosis {
+        id: diagnosis
+        objectName: "diagnosis"
+        settings: g_settings
+    }
+
+    // Reports go where the last one went; the documents folder until then.
+    property url reportFolder: resultExport.defaultFolder()
+
+    function startDiagnosis() {
+        diagnosisDialog.status = ""
+        diagnosisDialog.open()
+        diagnosis.start()
     }
 
     AnswerAdvice {
@@ -130,6 +155,7 @@ Page {
             height: width
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 10)
+            onClosed: page.restoreFocus()
 
             function fill(name, newRows, newVerdict) {
                 functionName = name
@@ -310,6 +336,212 @@ Page {
     }
 
     Dialog {
+        id: diagnosisDialog
+        objectName: "diagnosisDialog"
+        title: "Diagnóstico"
+        parent: Overlay.overlay
+        modal: true
+        focus: true
+        width: Math.round(Math.min(parent.width * 0.8, 960))
+        height: Math.round(parent.height * 0.88)
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
+
+        property alias status: reportStatus.text
+
+        function stateLevel(state) {
+            return state === "ok" ? 0 : state === "falhou" ? 2 : state === "executando" ? 1 : -1
+        }
+
+        function saveReportTo(folder) {
+            var result = diagnosis.saveReport(folder)
+            if (result.ok) {
+                page.reportFolder = folder
+                status = "Relatório salvo em " + result.path
+            } else {
+                status = "Não foi possível gravar o relatório " + result.path
+            }
+            return result
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "saveReportButton"
+                text: "Salvar relatório"
+                flat: true
+                enabled: diagnosis.finished && !diagnosis.running
+                Accessible.name: "Salvar relatório em PDF"
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: {
+                    reportFolderDialog.currentFolder = page.reportFolder
+                    reportFolderDialog.open()
+                }
+            }
+            Button {
+                objectName: "repeatDiagnosisButton"
+                text: "Repetir"
+                flat: true
+                enabled: !diagnosis.running
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: page.startDiagnosis()
+            }
+            Button {
+                objectName: "closeDiagnosisButton"
+                text: "Fechar"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+
+        Flickable {
+            id: diagnosisFlick
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: diagnosisColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            ColumnLayout {
+                id: diagnosisColumn
+                width: diagnosisFlick.width - 12
+                spacing: 8
+
+                RowLayout {
+                    visible: diagnosis.running
+                    spacing: 10
+                    BusyIndicator {
+                        objectName: "diagnosisBusy"
+                        running: diagnosis.running
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                    }
+                    Label {
+                        text: "Diagnóstico em andamento…"
+                        font.pixelSize: 15
+                    }
+                }
+
+                HealthVerdictView {
+                    objectName: "diagnosisVerdict"
+                    Layout.fillWidth: true
+                    verdict: diagnosis.verdict
+                }
+
+                Label {
+                    text: "Módulo"
+                    font.bold: true
+                    font.pixelSize: 15
+                    visible: diagnosis.finished
+                }
+                GridLayout {
+                    columns: 2
+                    columnSpacing: 12
+                    rowSpacing: 2
+                    visible: diagnosis.finished
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: diagnosis.identity
+                        delegate: Label {
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            font.bold: true
+                            Layout.row: index
+                            Layout.column: 0
+                        }
+                    }
+                    Repeater {
+                        model: diagnosis.identity
+                        delegate: Label {
+                            objectName: "identityValue"
+                            text: modelData.value
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            Layout.row: index
+                            Layout.column: 1
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+
+                Label {
+                    text: "Etapas"
+                    font.bold: true
+                    font.pixelSize: 15
+                }
+                Repeater {
+                    model: diagnosis.steps
+                    delegate: RowLayout {
+                        objectName: "diagnosisStep"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.name + ", " + modelData.state
+                                         + (modelData.outcome.length > 0 ? ": " + modelData.outcome : "")
+                        HealthLevelBadge {
+                            level: diagnosisDialog.stateLevel(modelData.state)
+                            name: modelData.state
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        Label {
+                            text: modelData.name + (modelData.outcome.length > 0 ? ": " + modelData.outcome : "")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+
+                Label {
+                    text: "Estado operacional"
+                    font.bold: true
+                    font.pixelSize: 15
+                    visible: diagnosis.statusRows.length > 0
+                }
+                Repeater {
+                    model: diagnosis.statusRows
+                    delegate: RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 5
+                        Label {
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            font.bold: true
+                            wrapMode: Text.Wrap
+                            Layout.preferredWidth: Math.round(diagnosisColumn.width * 0.4)
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        Label {
+                            text: modelData.value
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                        }
+                    }
+                }
+
+                Label {
+                    id: reportStatus
+                    objectName: "reportStatus"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    visible: text.length > 0
+                }
+            }
+        }
+    }
+
+    PathChooser {
+        id: reportFolderDialog
+        objectName: "reportFolderChooser"
+        title: "Pasta onde salvar o relatório"
+        selectFolder: true
+        onChosen: diagnosisDialog.saveReportTo(url)
+    }
+
+    Dialog {
         id: dialogChangeKey
         objectName: "dialogChangeKey"
         title: "Trocar Código de Ativação"
@@ -341,6 +573,11 @@ Page {
         onOpened: {
             settleOk()
             cmbCode.forceActiveFocus()
+        }
+        // Given up: back to the button. Sent: the answer's window takes over.
+        onClosed: {
+            if (!(loader.item && loader.item.visible))
+                page.restoreFocus()
         }
 
         onAccepted: {
@@ -381,6 +618,10 @@ Page {
                 Layout.fillWidth: true
                 text: g_settings.activateCode
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 onTextChanged: g_settings.activateCode = text
             }
 
@@ -393,6 +634,10 @@ Page {
                 maximumLength: 32
                 Layout.fillWidth: true
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             Label {
@@ -408,6 +653,10 @@ Page {
                         dialogChangeKey.accept()
                 }
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             CheckBox {
@@ -461,6 +710,7 @@ Page {
         }
 
         GroupBox {
+            id: functionsGroup
             Layout.alignment: Qt.AlignCenter
             Layout.preferredWidth: Window.width / 2
             Layout.preferredHeight: Window.height * 0.7
@@ -500,6 +750,7 @@ Page {
 
                     // A large glyph with its caption below.
                     delegate: Button {
+                        id: functionButton
                         objectName: modelData.name
                         flat: true
                         padding: 25
@@ -515,6 +766,7 @@ Page {
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         onClicked: {
+                            page.returnFocus = functionButton
                             if (modelData.operation === FunctionRequest.ChangeCode)
                                 dialogChangeKey.open()
                             else
@@ -530,6 +782,39 @@ Page {
                     }
                 }
             }
+        }
+
+        // Beside the grid, not in it: the twelve functions keep their places.
+        Button {
+            id: buttonDiagnosis
+            objectName: "buttonDiagnosis"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 12
+            highlighted: true
+            text: "Diagnóstico"
+            font.pixelSize: 16
+            leftPadding: 24
+            rightPadding: 24
+            contentItem: Row {
+                spacing: 10
+                Label {
+                    text: FontAwesome.stethoscope
+                    font.family: FontAwesome.fontFamilySolid
+                    font.pixelSize: 18
+                    color: buttonDiagnosis.Material.foreground
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: buttonDiagnosis.text
+                    font: buttonDiagnosis.font
+                    color: buttonDiagnosis.Material.foreground
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            Accessible.name: "Diagnóstico"
+            Accessible.description: "Consulta o módulo, lê o estado operacional, testa as conexões e avalia a saúde do módulo"
+            enabled: !diagnosis.running
+            onClicked: page.startDiagnosis()
         }
     }
 }

@@ -384,6 +384,7 @@ Item {
                 font.family: FontAwesome.fontFamilySolid
                 font.pixelSize: 26
                 text: FontAwesome.timesCircle
+                Accessible.name: qsTr("Remover filtro")
                 onClicked: {
                     console.log(index)
                     if (index === 0)

@@ -143,7 +143,10 @@ ColumnLayout {
             text: FontAwesome.database + " Extrair Log " + (progress * 100).toFixed(2) + "%"
             ToolTip.visible: hovered
             ToolTip.timeout: 5000
-            ToolTip.text: qsTr("Extrai logs do módulo e atualizar a base de dados local.")
+            // A hold starts it: a passing click on a customer's counter must not.
+            ToolTip.text: qsTr("Mantenha pressionado até a barra encher para trazer o log do módulo para a tabela.")
+            Accessible.name: qsTr("Extrair Log")
+            Accessible.description: ToolTip.text
             onActivated: logViewFilter.extract()
         }
 
@@ -185,6 +188,7 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.timeout: 5000
             ToolTip.text: qsTr("Limpa a tabela.")
+            Accessible.name: qsTr("Limpar Tabela")
             onClicked: logController.clear()
         }
 
@@ -193,6 +197,12 @@ ColumnLayout {
             objectName: "saveButton"
             Layout.leftMargin: 20
             text: FontAwesome.save + " Salvar Log " + (progress * 100).toFixed(2) + "%"
+            Accessible.name: qsTr("Salvar Log")
+            Accessible.description: qsTr("Mantenha pressionado para salvar as linhas mostradas na pasta escolhida.")
+            ToolTip.visible: hovered && !saveMessage.visible
+            ToolTip.delay: 500
+            ToolTip.timeout: 5000
+            ToolTip.text: Accessible.description
             // Rows hidden by the keyword are not saved; with none shown there is nothing to save.
             enabled: logController.sourceModel.count > 0 && logController.proxyModel.count > 0
             onActivated: logViewFilter.save()

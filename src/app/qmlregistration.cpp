@@ -16,6 +16,7 @@
 #include "networkform.h"
 #include "ntpclient.h"
 #include "ntptest.h"
+#include "diagnosis.h"
 #include "resultexport.h"
 #include "resultrows.h"
 #include "servertest.h"
@@ -40,6 +41,7 @@ void registerQmlTypes()
     qmlRegisterType<FunctionRequest>("Orvo.Ui", 1, 0, "FunctionRequest");
     qmlRegisterType<ResultRows>("Orvo.Ui", 1, 0, "ResultRows");
     qmlRegisterType<ResultExport>("Orvo.Ui", 1, 0, "ResultExport");
+    qmlRegisterType<Diagnosis>("Orvo.Ui", 1, 0, "Diagnosis");
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
     qmlRegisterType<AnswerAdvice>("Orvo.Ui", 1, 0, "AnswerAdvice");

@@ -8,6 +8,7 @@
 #include "log.h"
 #include "modulestable.h"
 #include "networkconfig.h"
+#include "privatefiles.h"
 #include "qmlregistration.h"
 #include "qttranslations.h"
 #include "quitsignalwatcher.h"
@@ -111,6 +112,8 @@ int runApplication(int argc, char** argv)
     }
 
     qDebug() << "Application started successfully.";
+    // Settings readable by their owner only, and nothing left from a save that was cut short.
+    PrivateFiles::secureSettings();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));

@@ -272,7 +272,8 @@ TestCase {
         compare(shown[1].value, "10000")
         var list = dialog.list
         // The columns are wide enough for the longest label, and never narrower than they started.
-        verify(list.columnWidths["name"] > 100, JSON.stringify(list.columnWidths) + " " + list.count + " " + dialog.appendList.count)
+        tryVerify(function() { return list.columnWidths["name"] > 100 }, 2000,
+                  JSON.stringify(list.columnWidths) + " " + list.count + " " + dialog.appendList.count)
         verify(list.columnWidths["value"] >= 50)
         verify(list.nameWidth <= list.width * 0.45 + 0.5)
     }
@@ -332,6 +333,96 @@ TestCase {
         verify(clipboardProbe.text.indexOf("Saúde do módulo: ") === 0, clipboardProbe.text)
         verify(clipboardProbe.text.indexOf(data.area + ": " + data.overall + ": " + data.figure) > 0,
                clipboardProbe.text)
+    }
+
+    // "Diagnóstico": four steps, the verdict above them, the module's identity and a report.
+    function test_diagnosisOfUnhealthyUnits_data() {
+        return [
+            { tag: "certificate expired", fault: "cert-expired", area: "Certificado", level: "crítico",
+              figure: "vencido há 3 dias", status: "ConsultarStatusOperacional" },
+            { tag: "12 days without communication", fault: "no-communication", area: "Comunicação com a SEFAZ",
+              level: "crítico", figure: "há 12 dias", status: "ConsultarStatusOperacional" },
+            { tag: "MF-e holding CF-e", fault: "no-communication", uf: ce, area: "CF-e pendentes",
+              level: "atenção", figure: "37 CF-e aguardando transmissão", status: "ConsultarStatusOperacionalMFE" },
+            { tag: "MF-e memory full", fault: "memory-full memory-units", uf: ce, area: "Memória", level: "crítico",
+              figure: "96 % usada", status: "ConsultarStatusOperacionalMFE" },
+            { tag: "clock off", fault: "clock-off", area: "Relógio", level: "atenção",
+              figure: "módulo 10 min adiantado", status: "ConsultarStatusOperacional" },
+            { tag: "blocked by SEFAZ", fault: "sefaz-blocked", area: "Bloqueio", level: "crítico",
+              figure: "bloqueado pela SEFAZ", status: "ConsultarStatusOperacional" }
+        ]
+    }
+
+    function test_diagnosisOfUnhealthyUnits(data) {
+        var faultFile = OrvoSim.root + "/simulator/fault"
+        verify(OrvoSim.writeTextFile(faultFile, data.fault))
+        if (data.uf !== undefined)
+            g_settings.ufName = data.uf
+        var activation = pressAndWait("buttonActivate")
+        activation.close()
+        tryCompare(activation, "visible", false)
+
+        var diagnosis = findChild(page, "diagnosis")
+        // Nothing answers for the checks on this computer: they fail quickly and say so.
+        diagnosis.ntpHost = "127.0.0.1"
+        diagnosis.ntpPort = 9
+        diagnosis.spHost = "127.0.0.1"
+        diagnosis.spPort = 9
+        diagnosis.ceHost = "127.0.0.1"
+        diagnosis.cePort = 9
+        diagnosis.checkTimeLimit = 500
+        press("buttonDiagnosis")
+        var dialog = findChild(page, "diagnosisDialog")
+        tryCompare(dialog, "opened", true)
+        tryCompare(diagnosis, "finished", true, 20000)
+        OrvoSim.removeFile(faultFile)
+        compare(OrvoSim.lastCall().split("|")[0], data.status)
+
+        var steps = diagnosis.steps
+        compare(steps.length, 4)
+        compare(steps[0].state, "ok")
+        compare(steps[1].state, "ok")
+        compare(steps[2].state, "falhou")
+        verify(steps[2].outcome.indexOf("não respondeu") > 0, steps[2].outcome)
+
+        var verdictView = findChild(dialog, "diagnosisVerdict")
+        verify(verdictView.visible)
+        var figures = findChildren(verdictView, "findingFigure")
+        var shown = false
+        for (var i = 0; i < figures.length; ++i)
+            if (figures[i].text.indexOf(data.area + ": " + data.figure) === 0)
+                shown = true
+        verify(shown, data.area + ": " + data.figure)
+        var identity = findChildren(dialog, "identityValue")
+        compare(identity[0].text, "900004019")
+
+        var result = dialog.saveReportTo("file://" + OrvoSim.root)
+        verify(result.ok, result.path)
+        verify(OrvoSim.fileExists(result.path))
+        compare(findChild(dialog, "reportStatus").text, "Relatório salvo em " + result.path)
+        var text = diagnosis.reportText()
+        verify(text.indexOf(data.figure) > 0, text)
+        verify(text.indexOf(code) < 0)
+        mouseClick(findChild(dialog, "closeDiagnosisButton"))
+        tryCompare(dialog, "visible", false)
+    }
+
+    function findChildren(item, name) {
+        var found = []
+        if (!item)
+            return found
+        if (item.objectName === name)
+            found.push(item)
+        var children = []
+        var count = item.children ? item.children.length : 0
+        for (var i = 0; i < count; ++i)
+            children.push(item.children[i])
+        // A dialog is no item: its content hangs from its content item.
+        if (item.contentItem && children.indexOf(item.contentItem) < 0)
+            children.push(item.contentItem)
+        for (i = 0; i < children.length; ++i)
+            found = found.concat(findChildren(children[i], name))
+        return found
     }
 
     function test_otherAnswersHaveNoVerdict() {
