@@ -15,6 +15,7 @@
 #include "modulestable.h"
 #include "networkconfig.h"
 #include "quitsignalwatcher.h"
+#include "sessioncounter.h"
 #include "settings.h"
 #include "statusfields.h"
 
@@ -155,6 +156,9 @@ struct DatabaseSession
         // A driver call still running (a time limit passed) gets a moment; one that hangs is
         // left behind.
         FiscalModule::pool()->waitForDone(2000);
+        // The next run goes on from the last session number really used, not from the end of
+        // the block this one reserved.
+        SessionCounter::instance()->release();
         // The hosts end now, while their last words still go into the log rather than onto the
         // terminal.
         DriverHostClient::stopAll();
