@@ -1,5 +1,6 @@
 #include "resultrows.h"
 
+#include "cfesummary.h"
 #include "healthjudge.h"
 #include "ntptest.h"
 #include "statusrender.h"
@@ -49,6 +50,20 @@ QVariantMap ResultRows::verdict(const QString& function, const QString& payload)
     if (!isStatusFunction(function))
         return QVariantMap();
     return HealthJudge::judgeAnswer(payload, QDateTime::currentDateTime(), NtpTest::latestClockOffset()).toVariant();
+}
+
+QVariantMap ResultRows::endToEnd(const QString& function, const QString& payload) const
+{
+    if (!answersWithASale(function))
+        return QVariantMap();
+    // The CF-e sits under its label, wherever the answer's shape put it.
+    const int field = labelsFor(function, payload).indexOf(QStringLiteral("Arquivo CFe Base64"));
+    if (field < 0)
+        return QVariantMap();
+    const CfeSummary summary = CfeSummary::fromBase64(payload.section(QLatin1Char('|'), field, field));
+    if (!summary.isValid())
+        return QVariantMap();
+    return {{QStringLiteral("rows"), summary.rows()}, {QStringLiteral("xml"), summary.indentedXml()}};
 }
 
 QVariantList ResultRows::verdictRows(const QVariantMap& verdict)
@@ -160,4 +175,21 @@ QVariantList ResultRows::rows(const QString& function, const QString& payload) c
     if (rows.size() == 4 && payload.section(QLatin1Char('|'), 1, 2) == QLatin1String("EEEEE|TIMEOUT"))
         rows[3] = row(QStringLiteral("Motivo"), payload.section(QLatin1Char('|'), 3));
     return rows;
+}
+
+QVariantList ResultRows::shownRows(const QVariantList& rows)
+{
+    QVariantList shown;
+    shown.reserve(rows.size());
+    for (const QVariant& item : rows) {
+        QVariantMap r = item.toMap();
+        const QString value = r.value(QStringLiteral("value")).toString();
+        if (value.size() > kMaxShownChars)
+            r.insert(QStringLiteral("value"),
+                     value.left(kMaxShownChars) +
+                         QStringLiteral(" … (mais %1 caracteres: use Copiar ou Salvar para o texto inteiro)")
+                             .arg(value.size() - kMaxShownChars));
+        shown.append(r);
+    }
+    return shown;
 }
