@@ -20,6 +20,7 @@
 #include "ui/answeradvice.h"
 #include "ui/diagnosis.h"
 #include "ui/functionrequest.h"
+#include "ui/headerbarcontroller.h"
 #include "ui/logviewcontroller.h"
 #include "ui/resultexport.h"
 #include "ui/resultrows.h"
@@ -46,6 +47,7 @@ void registerQmlTypes()
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
     qmlRegisterType<AnswerAdvice>("Orvo.Ui", 1, 0, "AnswerAdvice");
+    qmlRegisterType<HeaderBarController>("Orvo.Ui", 1, 0, "HeaderBarController");
     // The log viewer page: its controller makes the models the table shows.
     qmlRegisterType<LogViewController>("Orvo.Ui", 1, 0, "LogViewController");
     qmlRegisterUncreatableType<LogColumnsModel>("Orvo.Ui", 1, 0, "LogColumnsModel",

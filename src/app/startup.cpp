@@ -127,6 +127,7 @@ int runApplication(int argc, char** argv)
 
     // Shared by every page for the whole run; the application object outlives the engine.
     auto* settings = new Settings(app.get());
+    FiscalModule::followDriverPath(settings);
     auto* network = new NetworkConfig(app.get());
     auto* fileIO = new FileIO;
     fileIO->setParent(app.get());

@@ -12,6 +12,7 @@
 #include "logdb/secretmask.h"
 #include "network/networkconfig.h"
 #include "settings/register.h"
+#include "settings/settings.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -235,10 +236,23 @@ QString FiscalModule::dllPath()
 
 void FiscalModule::setDll(const QString& dllname)
 {
-    qDebug().noquote() << Q_FUNC_INFO << dllname;
+    setDriverPath(dllname);
+}
+
+void FiscalModule::followDriverPath(const Settings* settings)
+{
+    if (!settings)
+        return;
+    setDriverPath(settings->dllPath());
+    connect(settings, &Settings::dllPathChanged, settings, &FiscalModule::setDriverPath);
+}
+
+void FiscalModule::setDriverPath(const QString& path)
+{
+    qDebug().noquote() << Q_FUNC_INFO << path;
     QMutexLocker lock(&g_dllMutex);
-    g_dllPath = dllname;
-    DriverHostClient::driverPathChanged(dllname);
+    g_dllPath = path;
+    DriverHostClient::driverPathChanged(path);
 }
 
 QString FiscalModule::checkDriver(const QString& path) const

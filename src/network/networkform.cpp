@@ -62,3 +62,13 @@ QString NetworkForm::textProblem(const QString& text) const
 {
     return SecretMask::textProblem(text);
 }
+
+bool NetworkForm::wifiAvailable(const QString& ufCode, const QString& maker) const
+{
+    return gprsAvailable(ufCode) && maker != QLatin1String("NB-ORBITAL");
+}
+
+bool NetworkForm::gprsAvailable(const QString& ufCode) const
+{
+    return ufCode != QLatin1String("35");
+}

@@ -9,6 +9,20 @@
 #include <QRegularExpression>
 
 namespace {
+// The makers the form offers, and the folder each one's driver writes its log to on Windows
+// (empty when not known).
+struct Maker
+{
+    const char* name;
+    const char* logFolder;
+};
+const Maker kMakers[] = {
+    {"Elgin", "C:\\DriverLinker\\logs"},
+    {"NB-ORBITAL", "C:\\Central Orvo\\logs"},
+    {"Tanca", ""},
+    {"Sweda", ""},
+};
+
 const int kSerialDigits = 11;
 const int kCnpjDigits = 14;
 const int kCodeMinimum = 8;
@@ -226,13 +240,21 @@ QString ModuleForm::integratorDriverPath(const QString& applicationFolder) const
     return applicationFolder + QLatin1Char('/') + file;
 }
 
+QStringList ModuleForm::makers()
+{
+    QStringList names;
+    for (const Maker& maker : kMakers)
+        names.append(QString::fromUtf8(maker.name));
+    return names;
+}
+
 QVariantMap ModuleForm::makerPaths(const QString& maker, const QString& logDllPath, const QString& dllPath) const
 {
     QString logFolder;
-    if (maker == QLatin1String("Elgin"))
-        logFolder = QStringLiteral("C:\\DriverLinker\\logs");
-    else if (maker == QLatin1String("NB-ORBITAL"))
-        logFolder = QStringLiteral("C:\\Central Orvo\\logs");
+    for (const Maker& known : kMakers) {
+        if (maker == QLatin1String(known.name))
+            logFolder = QString::fromUtf8(known.logFolder);
+    }
 
     QVariantMap paths;
     if (logFolder.isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -12,6 +13,8 @@
 class ModuleForm : public QObject
 {
     Q_OBJECT
+    // The makers the form offers, in the order it offers them.
+    Q_PROPERTY(QStringList makers READ makers CONSTANT)
 
 public:
     explicit ModuleForm(QObject* parent = nullptr);
@@ -63,6 +66,7 @@ public:
     // start both paths over.
     Q_INVOKABLE QVariantMap makerPaths(const QString& maker, const QString& logDllPath, const QString& dllPath) const;
 
+    static QStringList makers();
     static QString onlyDigits(const QString& text);
 };
 

@@ -53,8 +53,9 @@ void QmlTestSetup::applicationAvailable()
     m_fileIO = new FileIO;
     m_fileIO->setParent(this);
     m_sim = new SimHooks(root, this);
-    // Every page hands g_settings.dllPath to its FiscalModule: point it at the substitute driver.
+    // Every module uses g_settings.dllPath, as in the program: point it at the substitute driver.
     m_settings->setDllPath(m_sim->path());
+    FiscalModule::followDriverPath(m_settings);
 
     registerQmlTypes();
 }
