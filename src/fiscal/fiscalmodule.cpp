@@ -619,7 +619,8 @@ void FiscalModule::toConsultSessionNumber(QString payload, QString& result)
 {
     const Fields f(payload);
     const int session = f.number(0);
-    const int lookedUp = session > 0 ? session - 1 : 0;
+    // The session asked for, when the request names one; else the one before this request's.
+    const int lookedUp = !f.text(2).isEmpty() ? f.number(2) : session > 0 ? session - 1 : 0;
     result = callDriver([&f, session, lookedUp](DriverSat& d) {
         return d.funcConsultarNumeroSessao(session, f.utf8(1).constData(), lookedUp);
     });

@@ -295,28 +295,27 @@ void Settings::save()
                                           m_certificateType, m_ufName, m_cnpjSignature, m_logDllPath, m_dllPath);
 }
 
-void Settings::saveUF(const QString& uf)
+QString Settings::ufEntryFor(const QString& uf) const
 {
     // An exact code or abbreviation wins, so "SP" is São Paulo and not the first entry that
     // happens to contain those letters (Espírito Santo).
-    QString chosen;
-    if (!uf.isEmpty()) {
-        for (const QString& entry : qAsConst(m_ufListName)) {
-            const QStringList parts = entry.split(kSeparator);
-            if (parts.value(0) == uf || parts.value(1) == uf) {
-                chosen = entry;
-                break;
-            }
-        }
-        if (chosen.isEmpty()) {
-            for (const QString& entry : qAsConst(m_ufListName)) {
-                if (entry.contains(uf)) {
-                    chosen = entry;
-                    break;
-                }
-            }
-        }
+    if (uf.isEmpty())
+        return QString();
+    for (const QString& entry : qAsConst(m_ufListName)) {
+        const QStringList parts = entry.split(kSeparator);
+        if (parts.value(0) == uf || parts.value(1) == uf)
+            return entry;
     }
+    for (const QString& entry : qAsConst(m_ufListName)) {
+        if (entry.contains(uf))
+            return entry;
+    }
+    return QString();
+}
+
+void Settings::saveUF(const QString& uf)
+{
+    const QString chosen = ufEntryFor(uf);
     qDebug() << chosen;
     Register::saveUfFed(chosen);
     setUfName(chosen);

@@ -62,6 +62,9 @@ public:
     Q_INVOKABLE void loadFromRegister();
     Q_INVOKABLE void save();
     Q_INVOKABLE void saveUF(const QString& uf);
+    // The entry of `ufListName` that `uf` names: an exact code or abbreviation, else the first
+    // entry containing the text; empty when none does.
+    QString ufEntryFor(const QString& uf) const;
 
     QJsonArray getCurrentModule();
     QJsonArray getAllDataModule(const QString& serial);

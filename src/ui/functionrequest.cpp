@@ -62,8 +62,15 @@ void FunctionRequest::setNetwork(QObject* network)
     emit networkChanged(m_network);
 }
 
+void FunctionRequest::setAccessCode(const QString& code)
+{
+    m_accessCode = code;
+}
+
 QString FunctionRequest::accessCode() const
 {
+    if (!m_accessCode.isEmpty())
+        return m_accessCode;
     if (!m_settings)
         return kPlaceholderCode;
     return m_settings->active() ? m_settings->activateCode() : kPlaceholderCode;
@@ -96,7 +103,7 @@ QVariantMap FunctionRequest::build(int operation) const
                 {QStringLiteral("refusal"), QStringLiteral("As configurações do módulo não estão disponíveis.")}};
     }
     const Settings& s = *m_settings;
-    const QString code = s.activateCode();
+    const QString code = m_accessCode.isEmpty() ? s.activateCode() : m_accessCode;
 
     switch (operation) {
     case Activate:
@@ -145,10 +152,18 @@ QVariantMap FunctionRequest::build(int operation) const
     }
 }
 
+QVariantMap FunctionRequest::sessionQuery(int session) const
+{
+    const QString code = m_accessCode.isEmpty() && m_settings ? m_settings->activateCode() : m_accessCode;
+    return request(FiscalCode::CONSULTAR_NUM_SESSAO, joined({code, QString::number(session)}));
+}
+
 QVariantMap FunctionRequest::changeCode(const QString& typeText, const QString& newCode,
                                         const QString& confirmation) const
 {
-    const QString current = m_settings ? m_settings->activateCode() : QString();
+    const QString current = !m_accessCode.isEmpty() ? m_accessCode
+                            : m_settings            ? m_settings->activateCode()
+                                                    : QString();
     const QString type = typeText.split(QStringLiteral(" - ")).value(0).trimmed();
     return request(FiscalCode::TROCA_COD_ATIVACAO, joined({current, type, newCode, confirmation}));
 }

@@ -51,8 +51,15 @@ public:
     // The change of the activation code; `typeText` is the chosen entry ("1 - ...", "2 - ...").
     Q_INVOKABLE QVariantMap changeCode(const QString& typeText, const QString& newCode,
                                        const QString& confirmation) const;
-    // The code the status and network functions send: the real one only once activated.
+    // The code the status and network functions send: the real one only once activated, or the
+    // one named for these requests.
     Q_INVOKABLE QString accessCode() const;
+    // The look-up of session `session`'s answer (the page's button asks for the session before).
+    Q_INVOKABLE QVariantMap sessionQuery(int session) const;
+
+    // A code named for these requests (the command line's option) is sent by every function,
+    // activated or not; empty goes back to the stored settings.
+    void setAccessCode(const QString& code);
 
 signals:
     void settingsChanged(QObject* settings);
@@ -68,6 +75,7 @@ private:
 
     QPointer<Settings> m_settings;
     QPointer<NetworkConfig> m_network;
+    QString m_accessCode;
 };
 
 #endif // FUNCTIONREQUEST_H
