@@ -1,5 +1,7 @@
 // The operational-status answer as a module, a broken cable or a hostile driver may send it: the
-// display rows are always a JSON array of {"name", "value"} rows, whatever the text.
+// display rows are always a JSON array of {"name", "value"} rows, whatever the text, and the
+// health judging of the answer and of its rows always ends with a verdict.
+#include "healthjudge.h"
 #include "statusrender.h"
 
 #include <QJsonArray>
@@ -12,13 +14,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    const QJsonDocument rows = QJsonDocument::fromJson(statusToJson(answer).toUtf8());
+    const QString json = statusToJson(answer);
+    const QJsonDocument rows = QJsonDocument::fromJson(json.toUtf8());
     if (!rows.isArray() || rows.array().isEmpty())
         std::abort();
     for (const QJsonValue& row : rows.array()) {
         const QJsonObject object = row.toObject();
         if (object.size() != 2 || !object.value(QStringLiteral("name")).isString() ||
             !object.value(QStringLiteral("value")).isString())
+            std::abort();
+    }
+    static const QDateTime now(QDate(2026, 12, 13), QTime(10, 0, 0));
+    for (const QString& form : {answer, json}) {
+        const HealthVerdict verdict = HealthJudge::judgeAnswer(form, now, qint64(-90));
+        if (verdict.findings.isEmpty())
             std::abort();
     }
     return 0;

@@ -31,7 +31,7 @@ ApplicationWindow {
     header: HeaderBar {
         id: headerBar
         objectName: "headerBar"
-        onNotification: trayIcon.showMessage(title, message)
+        onNotification: trayIcon.showMessage(title, window.notificationText(message))
     }
 
     footer: TabBar {
@@ -46,8 +46,49 @@ ApplicationWindow {
         }
     }
 
+    // Every write that failed (the settings, the database, a file) is said here until dismissed:
+    // a change the technician saw accepted must not be lost without a word.
+    Rectangle {
+        id: writeBanner
+        objectName: "writeBanner"
+        readonly property string notice: typeof g_notices !== "undefined" ? g_notices.text : ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: visible ? bannerRow.implicitHeight + 16 : 0
+        visible: notice !== ""
+        color: "#b71c1c"
+        z: 2
+
+        RowLayout {
+            id: bannerRow
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 10
+            Label {
+                objectName: "writeBannerText"
+                Layout.fillWidth: true
+                text: writeBanner.notice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "white"
+                Accessible.role: Accessible.AlertMessage
+            }
+            Button {
+                objectName: "writeBannerClose"
+                text: "Fechar aviso"
+                flat: true
+                Accessible.name: "Fechar o aviso de gravação"
+                onClicked: g_notices.dismiss()
+            }
+        }
+    }
+
     StackLayout {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: writeBanner.bottom
         currentIndex: tabBar.currentIndex
         FiscalFunctions {
             id: fiscalFunctions
@@ -70,6 +111,14 @@ ApplicationWindow {
             if (tabBar.currentIndex === 1)
                 logViewLoader.active = true
         }
+    }
+
+    // Desktop notifications on Linux read their text as markup: an answer holding a tag or an
+    // image address would be obeyed there. Elsewhere the text is shown as it is.
+    function notificationText(text) {
+        if (Qt.platform.os !== "linux")
+            return text
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
 
     Component.onCompleted: {
@@ -132,7 +181,7 @@ ApplicationWindow {
     Connections {
         target: typeof g_log !== "undefined" ? g_log : null
         function onDatabaseUnwritable(notice) {
-            trayIcon.showMessage("Ativador Orvo", notice)
+            trayIcon.showMessage("Ativador Orvo", window.notificationText(notice))
         }
     }
 }

@@ -98,6 +98,18 @@ FaultPlan FaultPlan::parse(const QString& text, const QString& function)
             plan.logCutUtf8 = true;
         else if (name == QLatin1String("log-crlf"))
             plan.logCrLf = true;
+        else if (name == QLatin1String("cert-expiring"))
+            plan.certificateExpiring = true;
+        else if (name == QLatin1String("cert-expired"))
+            plan.certificateExpired = true;
+        else if (name == QLatin1String("memory-full"))
+            plan.memoryFull = true;
+        else if (name == QLatin1String("no-communication"))
+            plan.noCommunication = true;
+        else if (name == QLatin1String("clock-off"))
+            plan.clockOff = true;
+        else if (name == QLatin1String("sefaz-blocked"))
+            plan.sefazBlocked = true;
         else if (name == QLatin1String("busy") && ok)
             plan.busyCalls = qBound(0, value, kMaxBusyCalls);
         else if (name == QLatin1String("slow-activation") && (ok || equals < 0) &&

@@ -28,6 +28,13 @@
 //   log-crlf         the log's Base64 text is broken into lines by CR LF
 //   busy=N           the next N calls answer xx098 "SAT em processamento" without doing anything
 //   slow-activation  AtivarSAT takes 40 s (slow-activation=S: S seconds)
+// Unhealthy units, in both status answers (the MF-e's own fields too):
+//   cert-expiring    the installed certificate expires in 10 days
+//   cert-expired     the installed certificate expired 3 days ago
+//   memory-full      96 % of the memory used
+//   no-communication 12 days without reaching the tax authority; an MF-e holds 37 CF-e unsent
+//   clock-off        the module's clock 10 minutes ahead
+//   sefaz-blocked    blocked by the tax authority
 
 #include <QByteArray>
 #include <QString>
@@ -53,6 +60,12 @@ struct FaultPlan
     bool logCutUtf8 = false;
     bool logCrLf = false;
     int busyCalls = 0;
+    bool certificateExpiring = false;
+    bool certificateExpired = false;
+    bool memoryFull = false;
+    bool noCommunication = false;
+    bool clockOff = false;
+    bool sefazBlocked = false;
     // Where the items came from (their text, and the fault file's time), so that a count such as
     // busy=N starts again whenever they are given anew.
     QString origin;

@@ -800,7 +800,11 @@ QStringList SimModule::satStatusFields() const
     auto lanValue = [&](const char* name, const char* fallback) {
         return fixed ? lan.value(QLatin1String(name)) : QLatin1String(fallback);
     };
-    const qint64 usedMb = 120 + s.documentNumber / 10;
+    const QDateTime current = QDateTime::currentDateTime();
+    qint64 usedMb = 120 + s.documentNumber / 10;
+    // 96 % of 4 GB.
+    if (m_plan.memoryFull)
+        usedMb = 4096 * 96 / 100;
     const QString totalMemory = m_plan.memoryUnits ? QStringLiteral("4 GB") : QString::number(4LL << 30);
     const QString usedMemory = m_plan.memoryUnits ? QStringLiteral("%1 MB").arg(usedMb) : QString::number(usedMb << 20);
     // A unit that never reached the tax authority shows zeros where it has no date.
@@ -808,6 +812,22 @@ QStringList SimModule::satStatusFields() const
     const QString noCertificate = m_plan.zeroDates ? QString(8, QLatin1Char('0')) : QString();
     const QString blocked = m_plan.stateText ? QStringLiteral("BLOQUEADO") : QStringLiteral("2");
     const QString unblocked = m_plan.stateText ? QStringLiteral("DESBLOQUEADO") : QStringLiteral("0");
+    const QString sefazBlocked = m_plan.stateText ? QStringLiteral("BLOQUEIO SEFAZ") : QStringLiteral("1");
+    // The unhealthy units are activated ones, whatever the module's own state says.
+    QString certificateStart = s.activated ? s.activatedAt.toString(QStringLiteral("yyyyMMdd")) : noCertificate;
+    QString certificateEnd =
+        s.activated ? s.activatedAt.addYears(5).toString(QStringLiteral("yyyyMMdd")) : noCertificate;
+    if (m_plan.certificateExpiring || m_plan.certificateExpired) {
+        const QDate end = current.date().addDays(m_plan.certificateExpired ? -3 : 10);
+        certificateStart = end.addYears(-5).toString(QStringLiteral("yyyyMMdd"));
+        certificateEnd = end.toString(QStringLiteral("yyyyMMdd"));
+    }
+    QString lastTransmission = m_plan.zeroDates ? neverSent : stampOf(s.lastTransmission);
+    QString lastCommunication = m_plan.zeroDates ? neverSent : now();
+    if (m_plan.noCommunication) {
+        lastCommunication = stampOf(current.addDays(-12));
+        lastTransmission = lastCommunication;
+    }
     return {s.serial,
             lan.value(QStringLiteral("tipoLan"), QStringLiteral("DHCP")),
             lanValue("lanIP", "192.168.0.120"),
@@ -820,17 +840,19 @@ QStringList SimModule::satStatusFields() const
             QStringLiteral("ALTO"),
             totalMemory,
             usedMemory,
-            now(),
+            m_plan.clockOff ? stampOf(current.addSecs(10 * 60)) : now(),
             s.softwareVersion,
             QStringLiteral("00.07"),
             s.lastKey,
             s.firstKey,
             s.lastKey,
-            m_plan.zeroDates ? neverSent : stampOf(s.lastTransmission),
-            m_plan.zeroDates ? neverSent : now(),
-            s.activated ? s.activatedAt.toString(QStringLiteral("yyyyMMdd")) : noCertificate,
-            s.activated ? s.activatedAt.addYears(5).toString(QStringLiteral("yyyyMMdd")) : noCertificate,
-            s.blocked ? blocked : unblocked};
+            lastTransmission,
+            lastCommunication,
+            certificateStart,
+            certificateEnd,
+            m_plan.sefazBlocked ? sefazBlocked
+            : s.blocked         ? blocked
+                                : unblocked};
 }
 
 QByteArray SimModule::consultarStatusOperacional(int session, const QString& code)
@@ -894,7 +916,7 @@ QByteArray SimModule::consultarStatusOperacionalMfe(int session, const QString& 
            << QStringLiteral("-3.7319,-38.5267") << zeros << QStringLiteral("15")             // 48-50 GPS
            << QString() << zeros << QString()                                                 // 51-53 LBS
            << QStringLiteral("7") << (cellular ? QStringLiteral("-67") : QStringLiteral("0")) // 54-55
-           << wifi << QStringLiteral("0");                                                    // 56 Wi-Fi, 57 pending
+           << wifi << (m_plan.noCommunication ? QStringLiteral("37") : QStringLiteral("0"));  // 56 Wi-Fi, 57 pending
     return answer(session, fields);
 }
 

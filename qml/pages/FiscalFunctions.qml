@@ -80,7 +80,7 @@ Page {
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
-        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload))
+        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload))
         stopDialog()
     }
 
@@ -104,6 +104,8 @@ Page {
             // What the copy and save buttons take out: the rows as shown.
             property var rows: []
             property string functionName: ""
+            // The health of the module a status answer shows, above its rows.
+            property var verdict: ({})
 
             parent: Overlay.overlay
             modal: true
@@ -114,22 +116,28 @@ Page {
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 10)
 
-            function fill(name, newRows) {
+            function fill(name, newRows, newVerdict) {
                 functionName = name
+                verdict = newVerdict || {}
                 rows = newRows
                 listModel.clear()
                 listModel.append(newRows)
             }
 
+            // What leaves the program: the verdict's lines first, then the rows.
+            function exportedRows() {
+                return resultRows.verdictRows(verdict).concat(rows)
+            }
+
             function copyRows() {
-                if (resultExport.copy(rows))
+                if (resultExport.copy(exportedRows()))
                     statusLabel.text = "Copiado para a área de transferência."
                 else
                     statusLabel.text = "Não foi possível copiar."
             }
 
             function saveTo(folder) {
-                var result = resultExport.save(rows, functionName, folder)
+                var result = resultExport.save(exportedRows(), functionName, folder)
                 if (result.ok) {
                     page.resultFolder = folder
                     statusLabel.text = "Salvo em " + result.path
@@ -177,6 +185,12 @@ Page {
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
 
+                    // The verdict scrolls away with the rows it rests on.
+                    header: HealthVerdictView {
+                        width: listView.width
+                        verdict: dialog.verdict
+                    }
+
                     property var calculatedColumns: ["name", "value"]
                     property var columnWidths: ({ "name": 100, "value": 50 })
                     // A long label or a Base64 file must not push the values out of the dialog.
@@ -209,6 +223,8 @@ Page {
                             id: lname
                             objectName: "rowName"
                             text: model.name
+                            // Driver answers are shown as they came, never read as markup.
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.bold: true
                             Layout.preferredWidth: listView.nameWidth
@@ -217,6 +233,7 @@ Page {
                         Label {
                             objectName: "rowValue"
                             text: model.value
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             Layout.preferredWidth: listView.valueWidth
                             Layout.alignment: Qt.AlignTop
@@ -228,6 +245,7 @@ Page {
                     id: statusLabel
                     objectName: "resultStatus"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     visible: text.length > 0
                 }
@@ -279,10 +297,27 @@ Page {
             showPassword.checked = false
         }
 
+        // A "|" or a control character would reach the module as pieces of the codes.
+        readonly property string problem: requests.changeCodeProblem(actCode.text, newActCode.text,
+                                                                      confNewActCode.text)
+
+        function settleOk() {
+            var ok = standardButton(Dialog.Ok)
+            if (ok)
+                ok.enabled = problem === ""
+        }
+        onProblemChanged: settleOk()
+        onOpened: settleOk()
+
         onAccepted: {
             var request = requests.changeCode(cmbCode.currentText, newActCode.text, confNewActCode.text)
             page.startDialog()
             loader.item.titledlg = "Trocar Código Ativação"
+            if (request.refusal.length > 0) {
+                loader.item.fill("Trocar Código Ativação", [{ name: "Mensagem", value: request.refusal }])
+                page.stopDialog()
+                return
+            }
             page.send(request.code, request.data)
         }
 
@@ -342,6 +377,17 @@ Page {
                 objectName: "showPassword"
                 text: "Exibir senha"
                 Layout.columnSpan: 2
+            }
+
+            Label {
+                objectName: "changeCodeProblem"
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: dialogChangeKey.problem
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Material.color(Material.Red)
             }
         }
     }

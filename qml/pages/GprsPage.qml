@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
+import Orvo.NetworkForm 1.0
 
 // The cellular interface: the SIM card's access parameters.
 ColumnLayout {
@@ -8,7 +9,20 @@ ColumnLayout {
     objectName: "gprsPage"
 
     property QtObject config: g_network.gprsConfig
-    readonly property var problems: []
+    // What keeps the cellular parameters from going to the module, one line each.
+    readonly property var problems: {
+        var list = []
+        function check(name, text) {
+            var problem = NetworkForm.textProblem(text)
+            if (problem !== "")
+                list.push(name + ": " + problem)
+        }
+        check("Telefone", cellPhone.text)
+        check("Usuário", user.text)
+        check("Senha", password.text)
+        check("APN", apn.text)
+        return list
+    }
 
     GroupBox {
         title: "Parâmetros de uso do SIM card-1"
@@ -23,8 +37,13 @@ ColumnLayout {
                 text: "Telefone: "
             }
             TextField {
+                id: cellPhone
                 objectName: "cellPhone"
                 Layout.fillWidth: true
+                // As a module's SIM settings take them: a dialling number, a short name and password,
+                // an access point name of at most 100 characters.
+                maximumLength: 20
+                validator: RegExpValidator { regExp: /[0-9+*#]*/ }
                 inputMethodHints: Qt.ImhDialableCharactersOnly
                 text: gprsPage.config.cellPhone
                 onTextChanged: gprsPage.config.cellPhone = text
@@ -33,8 +52,10 @@ ColumnLayout {
                 text: "Usuário: "
             }
             TextField {
+                id: user
                 objectName: "user"
                 Layout.fillWidth: true
+                maximumLength: 32
                 text: gprsPage.config.user
                 onTextChanged: gprsPage.config.user = text
             }
@@ -45,6 +66,7 @@ ColumnLayout {
                 id: password
                 objectName: "password"
                 Layout.fillWidth: true
+                maximumLength: 32
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
                 text: gprsPage.config.password
                 onTextChanged: gprsPage.config.password = text
@@ -53,8 +75,10 @@ ColumnLayout {
                 text: "APN: "
             }
             TextField {
+                id: apn
                 objectName: "apn"
                 Layout.fillWidth: true
+                maximumLength: 100
                 text: gprsPage.config.apn
                 onTextChanged: gprsPage.config.apn = text
             }

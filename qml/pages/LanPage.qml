@@ -31,6 +31,8 @@ ColumnLayout {
         check(dns2, "DNS2", dns2.problem)
         check(proxyIP, "IP do proxy", proxyIP.problem)
         check(proxyPort, "Porta do proxy", proxyPort.problem)
+        check(proxyUser, "Usuário do proxy", NetworkForm.textProblem(proxyUser.text))
+        check(password, "Senha do proxy", NetworkForm.textProblem(password.text))
         return list
     }
 

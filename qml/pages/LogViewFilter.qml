@@ -160,6 +160,8 @@ ColumnLayout {
             font.family: FontAwesome.fontFamilySolid
             font.pixelSize: 14
             text: FontAwesome.checkSquare + " " + logViewFilter.result
+            // The module's own words: shown as they came, never read as markup.
+            textFormat: Text.PlainText
             visible: control.requestRx
         }
 

@@ -440,6 +440,8 @@ Pane {
                     Layout.fillWidth: true
                     visible: page.driverProblem !== ""
                     text: page.driverProblem
+                    // The loader's words may quote the file's own text: never read as markup.
+                    textFormat: Text.PlainText
                     color: page.warning
                     wrapMode: Text.Wrap
                 }

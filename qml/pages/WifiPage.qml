@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import Orvo.NetworkForm 1.0
 
 // The Wi-Fi network the module joins, then the Wi-Fi's own addressing and proxy.
 ColumnLayout {
@@ -16,8 +17,12 @@ ColumnLayout {
         var list = []
         if (ssid.text.trim() === "")
             list.push(qsTr("Nome da Rede: informe o nome da rede"))
+        else if (NetworkForm.textProblem(ssid.text) !== "")
+            list.push(qsTr("Nome da Rede: ") + NetworkForm.textProblem(ssid.text))
         if (securityTypes.indexOf(config.privacy) < 0)
             list.push(qsTr("Tipo de Segurança: escolha um"))
+        if (NetworkForm.textProblem(code.text) !== "")
+            list.push(qsTr("Código de Acesso: ") + NetworkForm.textProblem(code.text))
         return list.concat(lanGroups.problems)
     }
 

@@ -12,6 +12,7 @@
 #include "quitsignalwatcher.h"
 #include "rendererchoice.h"
 #include "settings.h"
+#include "writenotices.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -132,6 +133,8 @@ int runApplication(int argc, char** argv)
     context->setContextProperty(QStringLiteral("g_fileio"), fileIO);
     // The main window tells the technician, once, when the database cannot be written.
     context->setContextProperty(QStringLiteral("g_log"), Log::instance());
+    // Every write that failed (settings, database, files), for the window's banner.
+    context->setContextProperty(QStringLiteral("g_notices"), WriteNotices::instance());
 
     registerQmlTypes();
 

@@ -3,7 +3,9 @@
 #include "ntpclient.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHostInfo>
+#include <QMutex>
 #include <QTimer>
 
 NtpTest::NtpTest(QObject* parent)
@@ -96,6 +98,11 @@ void NtpTest::onTimeout()
     emit timeout();
 }
 
+void NtpTest::check()
+{
+    run();
+}
+
 void NtpTest::run()
 {
     m_timeoutTimer->start();
@@ -129,6 +136,31 @@ void NtpTest::onReplyReceived(const QHostAddress& host, quint16 port, const NtpR
     m_timeoutTimer->stop();
     setOriginTime(reply.originTime().toString(QString::fromLatin1(TimeFormat)));
     setReferenceTime(reply.referenceTime().toString(QString::fromLatin1(TimeFormat)));
+    const qint64 offset = reply.localClockOffset();
+    recordClockOffset(offset);
+    emit answered(offset);
+}
+
+namespace {
+// The header's check and any other share what the server last said about this computer's clock.
+QMutex g_offsetLock;
+QElapsedTimer g_offsetAge;
+qint64 g_offsetMs = 0;
+} // namespace
+
+void NtpTest::recordClockOffset(qint64 milliseconds)
+{
+    const QMutexLocker locker(&g_offsetLock);
+    g_offsetMs = milliseconds;
+    g_offsetAge.start();
+}
+
+std::optional<qint64> NtpTest::latestClockOffset(int maxAgeSeconds)
+{
+    const QMutexLocker locker(&g_offsetLock);
+    if (!g_offsetAge.isValid() || g_offsetAge.elapsed() > qint64(maxAgeSeconds) * 1000)
+        return std::nullopt;
+    return g_offsetMs / 1000;
 }
 
 void NtpTest::send(const QHostAddress& address)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class NtpClient;
 class QHostInfo;
 class QTimer;
@@ -42,6 +44,12 @@ public:
     // True from the start of a host-name lookup until its answer arrives.
     bool isResolving() const { return m_lookupId != -1; }
 
+    // The NTP server's clock minus this computer's, in seconds, from the latest answer any check
+    // of this program received within `maxAgeSeconds`; empty when there was none.
+    static std::optional<qint64> latestClockOffset(int maxAgeSeconds = 600);
+    // Records an answer's offset (milliseconds) as the latest.
+    static void recordClockOffset(qint64 milliseconds);
+
 public slots:
     void setReferenceTime(const QString& referenceTime);
     void setOriginTime(const QString& originTime);
@@ -50,6 +58,8 @@ public slots:
     void setTimeoutInterval(int milliseconds);
     void setRequestInterval(int milliseconds);
     void onTimeout();
+    // Asks the server now, not at the next period.
+    void check();
 
 signals:
     void referenceTimeChanged(const QString& referenceTime);
@@ -59,6 +69,8 @@ signals:
     void timeoutIntervalChanged(int milliseconds);
     void requestIntervalChanged(int milliseconds);
     void timeout();
+    // Every answer of the server: its clock minus this computer's, in milliseconds.
+    void answered(qint64 clockOffsetMs);
 
 private slots:
     void run();

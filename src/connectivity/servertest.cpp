@@ -103,6 +103,11 @@ void ServerTest::setInterval(int milliseconds)
     emit intervalChanged(milliseconds);
 }
 
+void ServerTest::check()
+{
+    run();
+}
+
 void ServerTest::run()
 {
     const QString url = serviceUrl(Register::readUfFed());
@@ -120,5 +125,6 @@ void ServerTest::on_requestFinished(QNetworkReply* reply)
     const bool reached = reply->error() == QNetworkReply::NoError || error.contains(QLatin1String("SSL")) ||
                          reply->error() == QNetworkReply::SslHandshakeFailedError;
     setAvailable(reached);
+    emit checked(reached, reply->request().url().toString(), reached ? QString() : error);
     reply->deleteLater();
 }

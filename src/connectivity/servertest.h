@@ -48,6 +48,8 @@ public slots:
     void setCePort(int port);
     void setTimeLimit(int milliseconds);
     void setInterval(int milliseconds);
+    // Tries the service now, not at the next period.
+    void check();
 
 signals:
     void availableChanged(bool available);
@@ -57,6 +59,9 @@ signals:
     void cePortChanged(int port);
     void timeLimitChanged(int milliseconds);
     void intervalChanged(int milliseconds);
+    // Every attempt's outcome, also when `available` stays as it was; `detail` is the network's
+    // own words for a failure.
+    void checked(bool reached, const QString& url, const QString& detail);
 
 private slots:
     void run();

@@ -1,6 +1,7 @@
 #include "driverhostclient.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -30,7 +31,8 @@ const char* const kHostName = "orvo-driver-host";
 #endif
 
 const int kDefaultIdleMs = 5 * 60 * 1000;
-const int kCheckTimeoutMs = 8000;
+// The host's check answers within its own limit (6 s); this covers a host that cannot even start.
+const int kCheckTimeoutMs = 10000;
 
 struct Registry
 {
@@ -50,6 +52,7 @@ Registry& registry()
     return *instance;
 }
 
+std::atomic<int> g_timeLimitOverride{0};
 std::atomic<int> g_mode{int(DriverHostClient::Mode::Configured)};
 std::atomic<int> g_idleMs{kDefaultIdleMs};
 std::atomic<bool> g_warnedMissing{false};
@@ -126,6 +129,43 @@ void DriverHostClient::setMode(Mode mode)
 void DriverHostClient::setIdleTimeout(int ms)
 {
     g_idleMs = ms;
+}
+
+int DriverHostClient::timeLimitMs(const QByteArray& function)
+{
+    const int forced = g_timeLimitOverride.load();
+    if (forced > 0)
+        return forced;
+    // Real units: an activation takes about 40 s and a failed one up to 90 s; functions that
+    // reach the tax authority take seconds; the rest answer in under a second. Each limit leaves
+    // room for a slow unit and a busy machine.
+    static const QHash<QByteArray, int> seconds = {
+        {"AtivarSAT", 150},
+        {"AtualizarSoftwareSAT", 90},
+        {"ExtrairLogs", 90},
+        {"TesteFimAFim", 90},
+        {"EnviarDadosVenda", 90},
+        {"CancelarUltimaVenda", 90},
+        {"AssociarAssinatura", 60},
+        {"BloquearSAT", 60},
+        {"DesbloquearSAT", 60},
+        {"ConfigurarInterfaceDeRede", 60},
+        {"ConfigurarInterfaceDeRedeMFE", 60},
+    };
+    return seconds.value(function, 30) * 1000;
+}
+
+void DriverHostClient::setTimeLimitOverride(int ms)
+{
+    g_timeLimitOverride = qMax(0, ms);
+}
+
+QString DriverHostClient::timedOutMessage(const QByteArray& function, int limitMs)
+{
+    return QStringLiteral("O driver do módulo não respondeu a %1 em %2 s, o limite para essa função. Confira se o "
+                          "módulo está ligado e conectado; o driver será reiniciado na próxima chamada.")
+        .arg(QString::fromLatin1(function))
+        .arg((limitMs + 999) / 1000);
 }
 
 QString DriverHostClient::executable()
@@ -237,10 +277,35 @@ DriverHostClient::Answer DriverHostClient::exchange(const QByteArray& function, 
     const QByteArray frame = DriverHostProtocol::callFrame(id, function, arguments);
     QMetaObject::invokeMethod(
         this, [this, frame] { send(frame); }, Qt::QueuedConnection);
+    const int limit = timeLimitMs(function);
+    const QDeadlineTimer deadline(limit);
     QMutexLocker lock(&m_mutex);
-    while (!pending->done)
-        m_answered.wait(&m_mutex);
+    while (!pending->done) {
+        if (!m_answered.wait(&m_mutex, deadline) && !pending->done) {
+            // An answer that comes later finds no one waiting and is dropped.
+            m_pending.remove(id);
+            lock.unlock();
+            hung(function);
+            Answer answer;
+            answer.kind = Answer::TimedOut;
+            answer.text = timedOutMessage(function, limit).toUtf8();
+            return answer;
+        }
+    }
     return pending->answer;
+}
+
+void DriverHostClient::hung(const QByteArray& function)
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    qWarning().noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << quoted(m_path) << "did not answer"
+                         << function << "in time; later calls go to a new host";
+    // A host that stops answering (a driver that hangs, a process stopped) gets no more calls;
+    // it ends when the last call waiting on it gives up too.
+    m_retiring = true;
+    if (r.current == this)
+        r.current = nullptr;
 }
 
 DriverHostClient* DriverHostClient::acquire(const QString& path)

@@ -36,7 +36,8 @@ public:
         {
             Text,
             Null,
-            Failure, // `text` says why: the library cannot be loaded, lacks the function, or the host died
+            Failure,  // `text` says why: the library cannot be loaded, lacks the function, or the host died
+            TimedOut, // no answer within the function's time limit; `text` says so, naming the limit
         };
         Kind kind = Null;
         QByteArray text;
@@ -72,6 +73,15 @@ public:
     // How long a host may sit idle before it ends.
     static void setIdleTimeout(int ms);
 
+    // How long a call of `function` may take before it is answered with the time-out: fitted to
+    // what real modules take (an activation up to 90 s, a software update about 8 s, a big log a
+    // few seconds, most queries under one).
+    static int timeLimitMs(const QByteArray& function);
+    // One limit for every function instead (tests); 0 goes back to the fitted ones.
+    static void setTimeLimitOverride(int ms);
+    // The sentence of a call that ran past its limit.
+    static QString timedOutMessage(const QByteArray& function, int limitMs);
+
     // Process ids of the hosts running now.
     static QList<qint64> hostProcessIds();
 
@@ -99,6 +109,8 @@ private:
     void shutdown();
     void restartIdleTimer();
     void idle();
+    // A call ran past its limit: new calls go to a new host, and this one ends once no call waits on it.
+    void hung(const QByteArray& function);
     Answer exchange(const QByteArray& function, const QVector<DriverHostProtocol::Argument>& arguments);
 
     static DriverHostClient* acquire(const QString& path);

@@ -1,12 +1,16 @@
 #include "driverhostserver.h"
 
 #include "driverdiagnosis.h"
+#include "driverhostclient.h"
 #include "satabi.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QHash>
 #include <QLibrary>
 #include <QMutex>
+#include <QProcess>
 #include <QThreadPool>
 
 #include <atomic>
@@ -30,6 +34,15 @@
 #endif
 
 namespace {
+
+// A check answers within this, whatever the library does while it loads; the program waits a
+// little longer for the check itself.
+const int kCheckLimitMs = 6000;
+
+QString quoted(const QString& path)
+{
+    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
+}
 
 using Message = DriverHostProtocol::Message;
 using Argument = DriverHostProtocol::Argument;
@@ -274,28 +287,69 @@ int DriverHostServer::main(int argc, char** argv)
     qint64 parent = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option(argv[i]);
-        if (option == "--serve" || option == "--check") {
+        if (option == "--serve" || option == "--check" || option == "--load") {
             mode = QString::fromLatin1(option);
             library = QString::fromLocal8Bit(argv[i + 1]);
         } else if (option == "--parent") {
             parent = QByteArray(argv[i + 1]).toLongLong();
         }
     }
-    if (mode == QLatin1String("--check"))
-        return check(library);
+    if (mode == QLatin1String("--check")) {
+        QCoreApplication application(argc, argv); // for the path of this program
+        return check(library, QCoreApplication::applicationFilePath());
+    }
+    if (mode == QLatin1String("--load"))
+        return load(library);
     if (mode == QLatin1String("--serve"))
         return serve(library, parent);
     std::fprintf(stderr, "usage: orvo-driver-host --serve <library> [--parent <pid>] | --check <library>\n");
     return 2;
 }
 
-int DriverHostServer::check(const QString& library)
+int DriverHostServer::load(const QString& library)
 {
     QString reason = DriverDiagnosis::inspectFile(library);
     if (reason.isEmpty())
         reason = DriverDiagnosis::inspectLoad(library, true);
     // Exit status 0 only for a usable library (and then nothing is said), so scripts can rely on
     // it; the reason is one line of text for whoever reads it in a terminal.
+    if (reason.isEmpty())
+        return 0;
+    const QByteArray text = reason.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+    return 1;
+}
+
+int DriverHostServer::check(const QString& library, const QString& self)
+{
+    // The library's own start-up code runs in a process of its own, watched: one that hangs is
+    // named after the limit, one that crashes after what ended it, and the check always answers.
+    QString reason;
+    QProcess loader;
+    loader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    loader.start(self, {QStringLiteral("--load"), library});
+    if (!loader.waitForStarted(kCheckLimitMs)) {
+        reason =
+            QStringLiteral("O teste do driver %1 não pôde ser feito: %2").arg(quoted(library), loader.errorString());
+    } else if (!loader.waitForFinished(kCheckLimitMs)) {
+        loader.kill();
+        loader.waitForFinished(2000);
+        reason = QStringLiteral("O driver %1 não terminou de carregar em %2 segundos. Ele pode estar esperando por um "
+                                "equipamento ou por outro programa.")
+                     .arg(quoted(library))
+                     .arg(kCheckLimitMs / 1000);
+    } else if (loader.exitStatus() == QProcess::CrashExit || (loader.exitCode() != 0 && loader.exitCode() != 1)) {
+        reason = QStringLiteral("O driver %1 derrubou o processo de teste ao ser carregado (%2). Ele não pode ser "
+                                "usado neste computador; fale com o fabricante do módulo.")
+                     .arg(quoted(library), DriverHostClient::howEnded(loader.exitStatus(), loader.exitCode()));
+    } else {
+        reason = QString::fromUtf8(loader.readAllStandardOutput()).trimmed();
+        if (reason.isEmpty() && loader.exitCode() != 0)
+            reason = QStringLiteral("O driver %1 não pode ser usado.").arg(quoted(library));
+    }
+    qDebug().noquote() << "check" << library << (reason.isEmpty() ? QStringLiteral("ok") : reason);
+    // As the loading says it: status 0 and nothing for a usable library, 1 and one line otherwise.
     if (reason.isEmpty())
         return 0;
     const QByteArray text = reason.toUtf8() + '\n';

@@ -10,7 +10,9 @@
 // the program's requests on it, each on a thread of its own, so a library that crashes, aborts or
 // ends the process takes only this process with it.
 //   orvo-driver-host --serve <library> [--parent <pid>]   requests on stdin, answers on stdout
-//   orvo-driver-host --check <library>                    prints why the library cannot be used
+//   orvo-driver-host --check <library>                    prints why the library cannot be used, within a
+//                                                         few seconds even when loading it hangs or crashes
+//   orvo-driver-host --load <library>                     the same, loading it in this process (no limit)
 class DriverHostServer
 {
 public:
@@ -21,7 +23,8 @@ public:
 
 private:
     static int serve(const QString& library, qint64 parent);
-    static int check(const QString& library);
+    static int check(const QString& library, const QString& self);
+    static int load(const QString& library);
 };
 
 #endif // DRIVERHOSTSERVER_H

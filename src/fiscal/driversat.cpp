@@ -9,7 +9,18 @@
 
 #include <exception>
 
+namespace {
+thread_local bool s_timedOut = false;
+} // namespace
+
 DriverSat::DriverSat() = default;
+
+bool DriverSat::takeTimedOut()
+{
+    const bool timedOut = s_timedOut;
+    s_timedOut = false;
+    return timedOut;
+}
 
 DriverSat::~DriverSat()
 {
@@ -99,6 +110,13 @@ template <typename... Args> char* DriverSat::viaHost(const char* exportName, int
         return m_answer.data();
     case DriverHostClient::Answer::Null:
         return nullptr;
+    case DriverHostClient::Answer::TimedOut:
+        s_timedOut = true;
+        m_answer = QStringLiteral("%1|EEEEE|TIMEOUT|%2")
+                       .arg(session, 6, 10, QLatin1Char('0'))
+                       .arg(QString::fromUtf8(answer.text))
+                       .toUtf8();
+        return m_answer.data();
     case DriverHostClient::Answer::Failure:
         break;
     }

@@ -52,6 +52,10 @@ public:
     // Copies a driver answer at once: NUL-terminated UTF-8; null and empty both give an empty text.
     static QString answer(const char* result);
 
+    // Whether the last call on this thread ran past its time limit; asking clears it. Such a call
+    // answers "session|EEEEE|TIMEOUT|sentence naming the limit".
+    static bool takeTimedOut();
+
     // "session|EEEEE|reason", the answer of a call that could not reach the driver.
     static QByteArray failureAnswer(int session, const QString& reason);
 

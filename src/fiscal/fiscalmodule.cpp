@@ -9,6 +9,7 @@
 #include "modulelogdecoder.h"
 #include "networkconfig.h"
 #include "register.h"
+#include "secretmask.h"
 #include "statusrender.h"
 
 #include <QDebug>
@@ -90,6 +91,18 @@ QString callDriver(const std::function<char*(DriverSat&)>& call, bool whole = fa
     return whole ? DriverSat::answer(raw) : boundedAnswer(raw);
 }
 
+// The time-out of a status function as rows: session, "EEEEE", "TIMEOUT", and why when known.
+QString timeoutRows(const QString& answer)
+{
+    const QString rows = statusToJson(answer.section(QLatin1Char('|'), 0, 2));
+    const QString reason = answer.section(QLatin1Char('|'), 3);
+    if (reason.isEmpty())
+        return rows;
+    QJsonArray array = QJsonDocument::fromJson(rows.toUtf8()).array();
+    array.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Motivo")}, {QStringLiteral("value"), reason}});
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+}
+
 // A status answer becomes display rows; only the part that can be shown is decoded at all, so a
 // driver answering with a million fields costs little. No answer stays empty: that is a time-out.
 QString callStatus(const std::function<char*(DriverSat&)>& call, bool logAnswer)
@@ -101,6 +114,8 @@ QString callStatus(const std::function<char*(DriverSat&)>& call, bool logAnswer)
     const QString answer = DriverSat::answer(head.constData());
     if (answer.isEmpty())
         return QString();
+    if (answer.section(QLatin1Char('|'), 1, 2) == QLatin1String("EEEEE|TIMEOUT"))
+        return timeoutRows(answer);
     if (logAnswer)
         qDebug().noquote() << "QString FiscalModule::toConsultStatusOpMFE" << NetworkConfig::maskSecrets(answer)
                            << (fieldsLeftOut > 0 ? QStringLiteral("(+%1 campos)").arg(fieldsLeftOut) : QString());
@@ -119,6 +134,15 @@ QString answerField(const QString& answer, int index)
     }
     const int end = answer.indexOf(QLatin1Char('|'), from);
     return answer.mid(from, end < 0 ? -1 : end - from);
+}
+
+// The passwords a network document carries, as written in it.
+void rememberNetworkSecrets(const QString& xml)
+{
+    static const QRegularExpression secret(QStringLiteral("<(proxy_senha|codigo|senha)>([^<]*)</\\1>"));
+    QRegularExpressionMatchIterator it = secret.globalMatch(xml);
+    while (it.hasNext())
+        SecretMask::remember(it.next().captured(2));
 }
 
 bool isStatus(int funcCode)
@@ -274,13 +298,18 @@ QString FiscalModule::maskedPayload(int funcCode, const QString& payload)
     }
     QStringList fields = payload.split(QLatin1Char('|'));
     for (int index : qAsConst(secret))
-        if (index < fields.size() && !fields.at(index).isEmpty())
+        if (index < fields.size() && !fields.at(index).isEmpty()) {
+            // Known by its text from now on: a driver may echo it back anywhere in its answer.
+            SecretMask::remember(fields.at(index));
             fields[index] = kMask;
+        }
     // The network documents carry the proxy, Wi-Fi and cellular passwords.
     if (funcCode == FiscalCode::CONFIG_REDE || funcCode == FiscalCode::CONFIG_REDE_MFE)
-        for (int index = 2; index < fields.size(); ++index)
+        for (int index = 2; index < fields.size(); ++index) {
+            rememberNetworkSecrets(fields.at(index));
             fields[index] = NetworkConfig::maskSecrets(fields.at(index));
-    return fields.join(QLatin1Char('|'));
+        }
+    return SecretMask::mask(fields.join(QLatin1Char('|')));
 }
 
 QString FiscalModule::maskedStatusRows(const QString& rows)
@@ -428,9 +457,19 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
 
     QString answer;
     emit relay->requestTx();
+    DriverSat::takeTimedOut();
     handler(payload, answer);
+    const bool timedOut = DriverSat::takeTimedOut();
     qDebug() << "result size" << answer.size();
-    emit relay->requestRx(!answer.isEmpty());
+    emit relay->requestRx(!answer.isEmpty() && !timedOut);
+
+    // Past the function's time limit: the time-out answer, with the sentence that names the limit.
+    if (timedOut) {
+        Log::instance()->addTransaction(0, kExecuteFunction, functionName, QStringLiteral("TIMEOUT"), answer,
+                                        answer.size());
+        emit relay->timeout();
+        return answer;
+    }
 
     if (answer.isEmpty()) {
         Log::instance()->addTransaction(0, kExecuteFunction, functionName, QStringLiteral("TIMEOUT"), answer, 0);

@@ -158,12 +158,16 @@ ModuleLogDecoder::ModuleLogDecoder(const QString& serialNumber) : m_serialNumber
 int ModuleLogDecoder::countLines(QStringView base64)
 {
     int lines = 1;
-    forEachByte(base64, [&lines](char byte) {
+    char last = '\0';
+    forEachByte(base64, [&lines, &last](char byte) {
         if (byte == '\n')
             ++lines;
+        if (byte != '\0')
+            last = byte;
         return true;
     });
-    return lines;
+    // Nothing after the last line break is no line.
+    return last == '\n' ? lines - 1 : lines;
 }
 
 int ModuleLogDecoder::decode(QStringView base64, int batchSize, const Sink& sink)
@@ -175,6 +179,7 @@ int ModuleLogDecoder::decode(QStringView base64, int batchSize, const Sink& sink
     line.reserve(512);
     int delivered = 0;
     bool stopped = false;
+    bool lineFeedSeen = false;
 
     auto deliver = [&]() {
         delivered += batch.size();
@@ -197,17 +202,18 @@ int ModuleLogDecoder::decode(QStringView base64, int batchSize, const Sink& sink
         if (byte == '\0')
             return true;
         if (byte == '\n') {
+            lineFeedSeen = true;
             endLine();
             return !stopped;
         }
         line.append(byte);
         return true;
     });
-    if (!stopped) {
+    // A log that ends with a line break (most do) has no empty last entry.
+    if (!stopped && !(lineFeedSeen && line.isEmpty()))
         endLine();
-        if (!stopped && !batch.isEmpty())
-            deliver();
-    }
+    if (!stopped && !batch.isEmpty())
+        deliver();
     return delivered;
 }
 

@@ -101,6 +101,20 @@ bool skippedInConfig(const QString& token)
            lower.contains(QStringLiteral("/config"));
 }
 
+// Field `index` of an answer, found in place.
+QStringView answerFieldView(const QString& answer, int index)
+{
+    int from = 0;
+    for (int i = 0; i < index; ++i) {
+        from = answer.indexOf(QLatin1Char('|'), from);
+        if (from < 0)
+            return QStringView();
+        ++from;
+    }
+    const int end = answer.indexOf(QLatin1Char('|'), from);
+    return QStringView(answer).mid(from, (end < 0 ? answer.size() : end) - from);
+}
+
 bool skippedInWifiList(const QString& token)
 {
     const QString lower = token.toLower();
@@ -108,6 +122,30 @@ bool skippedInWifiList(const QString& token)
            lower.contains(QStringLiteral("/redes")) || token.contains(QStringLiteral("/rede"));
 }
 } // namespace
+
+QString alertCodeLabel()
+{
+    return QStringLiteral("Código CCCC");
+}
+
+QString notAvailable()
+{
+    return QStringLiteral("NÃO DISPONÍVEL");
+}
+
+bool answerHasAlertCode(QStringView second, QStringView third)
+{
+    if (second.size() != 4)
+        return false;
+    for (const QChar c : second)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    // The message follows: words, never a bare number or nothing.
+    for (const QChar c : third)
+        if (c.isLetter())
+            return true;
+    return false;
+}
 
 QString moduleDateTimeText(const QString& value)
 {
@@ -223,15 +261,20 @@ QString statusFieldLabel(int position)
 QString statusFieldValue(QString value, int position)
 {
     switch (position) {
+    // Digits that are no date (the zeros of a unit that never transmitted) say "never", not nothing.
     case 17:
     case 23:
     case 24:
-        return isDigits(value, 14) ? moduleDateTimeText(value) : value;
+        if (isDigits(value, 14)) {
+            const QString text = moduleDateTimeText(value);
+            return text.isEmpty() ? notAvailable() : text;
+        }
+        return value;
     case 25:
     case 26:
         if (isDigits(value, 8)) {
             const QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
-            return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+            return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : notAvailable();
         }
         return value;
     case 27: {
@@ -311,7 +354,7 @@ QString statusFieldValue(QString value, int position)
     case 49:
     case 52:
         if (isDigits(value, 14))
-            return value.startsWith(QLatin1Char('0')) ? QStringLiteral("NÃO DISPONÍVEL") : moduleDateTimeText(value);
+            return value.startsWith(QLatin1Char('0')) ? notAvailable() : moduleDateTimeText(value);
         return value;
     default:
         return value;
@@ -387,6 +430,9 @@ QString statusToJson(const QString& answer, qint64 fieldsLeftOut)
 {
     // Walked in place, never split whole: an answer of a million fields costs no more than its text.
     QJsonArray rows;
+    // Some makers put an alert code before the message of a busy or error answer: the fields after
+    // it keep their own labels, one place later.
+    const bool alertCode = answerHasAlertCode(answerFieldView(answer, 2), answerFieldView(answer, 3));
     int position = 0;
     int from = 0;
     for (;;) {
@@ -399,13 +445,16 @@ QString statusToJson(const QString& answer, qint64 fieldsLeftOut)
             break;
         }
         const QString field = answer.mid(from, end - from);
+        const int logical = alertCode && position > 2 ? position - 1 : position;
         const bool isXml = field.size() <= kMaxXmlChars && field.contains(QStringLiteral("<?xml"));
-        if (isXml && field.contains(QStringLiteral("<config>")))
-            networkConfigRows(statusFieldLabel(position), field, rows);
+        if (alertCode && position == 2)
+            rows.append(row(alertCodeLabel(), shownValue(field)));
+        else if (isXml && field.contains(QStringLiteral("<config>")))
+            networkConfigRows(statusFieldLabel(logical), field, rows);
         else if (isXml && field.contains(QStringLiteral("<redes>")))
-            wifiListRows(statusFieldLabel(position), field, rows);
+            wifiListRows(statusFieldLabel(logical), field, rows);
         else
-            rows.append(row(statusFieldLabel(position), shownValue(statusFieldValue(field, position))));
+            rows.append(row(statusFieldLabel(logical), shownValue(statusFieldValue(field, logical))));
         if (last)
             break;
         from = end + 1;

@@ -1,5 +1,7 @@
 #include "dbmanager.h"
 
+#include "writenotices.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -520,6 +522,7 @@ bool DbManager::write(const QString& sql, const QVariantList& values, const QStr
         QMutexLocker locker(&m_lock);
         m_failing = false;
         m_lastFailure.clear();
+        m_lossAnnounced = false;
     }
     if (own)
         noteGroupedRow();
@@ -534,6 +537,11 @@ void DbManager::reportWriteFailure(const QString& line, const QSqlError& error, 
                                                 QStringLiteral("23")};
     if (noConnection || unwritableCodes.contains(error.nativeErrorCode()))
         announceUnwritable(noConnection ? QStringLiteral("não abre") : error.databaseText());
+    // SQLITE_IOERR and SQLITE_FULL (and their extended codes): a disk that fails or is full. It
+    // may pass; the technician is told each time it starts.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (code == 10 || code == 13)
+        announceLost(error.databaseText());
     {
         QMutexLocker locker(&m_lock);
         // The same failure again and again is said once: a log row that cannot be stored must not
@@ -561,8 +569,22 @@ void DbManager::announceUnwritable(const QString& reason)
             .arg(m_databasePath, reason);
     std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
     std::fflush(stderr);
-    qWarning().noquote() << notice;
+    WriteNotices::report(notice);
     emit notices()->unwritable(notice);
+}
+
+void DbManager::announceLost(const QString& reason)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_lossAnnounced)
+            return;
+        m_lossAnnounced = true;
+    }
+    WriteNotices::report(
+        QStringLiteral("O banco de dados %1 não pôde gravar registros (%2). Libere espaço no disco "
+                       "ou confira o disco; os registros seguintes serão gravados quando for possível.")
+            .arg(m_databasePath, reason));
 }
 
 DbNotices* DbManager::notices()
@@ -603,9 +625,12 @@ void DbManager::commitPending()
     if (!db.isValid())
         return;
     if (!db.commit()) {
-        const QString error = db.lastError().text();
+        const QSqlError error = db.lastError();
+        const int rows = m_groupRows;
         db.rollback();
-        qDebug() << "commit failed:" << error;
+        qDebug() << "commit failed:" << error.text();
+        // The rows of the group are lost: the technician hears of it, whatever the cause.
+        announceLost(QStringLiteral("%1 registro(s) do log perdidos: %2").arg(rows).arg(error.databaseText()));
     }
 }
 

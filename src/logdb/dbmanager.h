@@ -128,6 +128,8 @@ private:
     bool write(const QString& sql, const QVariantList& values, const QString& failure, bool withQueryText = false);
     void reportWriteFailure(const QString& line, const QSqlError& error, bool noConnection);
     void announceUnwritable(const QString& reason);
+    // Records were lost (a full or failing disk, a failed commit): said once until writes work again.
+    void announceLost(const QString& reason);
     bool openGroup(QSqlDatabase& db);
     void noteGroupedRow();
     QSqlDatabase threadConnection();
@@ -142,6 +144,7 @@ private:
     QString m_source;
     std::atomic<bool> m_failing{false};
     QString m_lastFailure;
+    bool m_lossAnnounced = false; // under m_lock
 
     // Statement cache and group state; only touched on the manager's own thread.
     QHash<QString, QSharedPointer<QSqlQuery>> m_statements;

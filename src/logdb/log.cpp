@@ -1,5 +1,7 @@
 #include "log.h"
 
+#include "secretmask.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QThread>
@@ -84,8 +86,10 @@ void Log::messageHandler(QtMsgType type, const QMessageLogContext& context, cons
     // reporting itself) goes to stderr, so it cannot feed itself.
     static thread_local bool s_inHandler = false;
     Log* log = s_instance.load(std::memory_order_acquire);
+    // No secret leaves the program in a message, whatever printed it (a driver's own output too).
+    const QString masked = SecretMask::mask(text);
     if (s_inHandler || !log) {
-        writeToStderr(text);
+        writeToStderr(masked);
         return;
     }
     s_inHandler = true;
@@ -107,12 +111,12 @@ void Log::messageHandler(QtMsgType type, const QMessageLogContext& context, cons
         level = 0;
         break;
     }
-    const QString stored = QStringLiteral("(line %1): %2").arg(QString::number(context.line), bounded(text));
+    const QString stored = QStringLiteral("(line %1): %2").arg(QString::number(context.line), bounded(masked));
     log->addMessage(level, QString::fromUtf8(context.function), stored, 0);
     s_inHandler = false;
     // The process ends right after a fatal message, before the worker could store it.
     if (type == QtFatalMsg)
-        writeToStderr(text);
+        writeToStderr(masked);
 }
 
 qint64 Log::Record::bytes() const
@@ -255,8 +259,10 @@ void Log::addMessage(int level, const QString& function, const QString& msg, int
 }
 
 void Log::addTransaction(int level, const QString& function, const QString& code, const QString& session,
-                         const QString& msg, int msg_size)
+                         const QString& rawMsg, int msg_size)
 {
+    // Requests and answers are masked by the secrets' text, whatever field a driver put them in.
+    const QString msg = SecretMask::mask(rawMsg);
     if (!m_lock.tryLock(20))
         return;
     const QString name = functionName(function);
@@ -271,8 +277,9 @@ void Log::addTransaction(int level, const QString& function, const QString& code
 }
 
 void Log::commitTransaction(int level, const QString& function, const QString& code, const QString& session,
-                            const QString& msg, int msg_size)
+                            const QString& rawMsg, int msg_size)
 {
+    const QString msg = SecretMask::mask(rawMsg);
     bool direct = false;
     {
         QMutexLocker locker(&m_lock);

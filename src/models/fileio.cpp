@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QSaveFile>
 
 FileIO::FileIO(QQuickItem* parent) : QQuickItem(parent) {}
 
@@ -20,34 +20,59 @@ QString FileIO::absolutePath() const
 
 bool FileIO::write(const QString& text)
 {
-    return writeText(text, QIODevice::WriteOnly | QIODevice::Truncate);
+    if (m_path.isEmpty()) {
+        qDebug() << Q_FUNC_INFO << "no path";
+        return false;
+    }
+    // A device or a pipe is written straight; a file only whole, through a copy that replaces it.
+    const QFileInfo info(m_path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        QFile device(m_path);
+        const QByteArray bytes = text.toUtf8();
+        const bool ok = device.open(QIODevice::WriteOnly) && device.write(bytes) == bytes.size() && device.flush();
+        if (!ok)
+            qDebug() << Q_FUNC_INFO << m_path << device.errorString();
+        return ok;
+    }
+    // Whole or not at all: a write that fails (a full disk) leaves the earlier file as it was.
+    // Unbuffered, and a short write cancels the copy: the file device takes a write cut short by a
+    // full disk for a success, and committing would put the cut copy in place of the file.
+    QSaveFile file(m_path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (ok) {
+        const QByteArray bytes = text.toUtf8();
+        ok = file.write(bytes) == bytes.size();
+        if (ok)
+            ok = file.commit();
+        else
+            file.cancelWriting();
+    }
+    if (!ok)
+        qDebug() << Q_FUNC_INFO << m_path << file.errorString();
+    return ok;
 }
 
 bool FileIO::append(const QString& text)
-{
-    return writeText(text, QIODevice::WriteOnly | QIODevice::Append);
-}
-
-bool FileIO::writeText(const QString& text, QIODevice::OpenMode mode)
 {
     if (m_path.isEmpty()) {
         qDebug() << Q_FUNC_INFO << "no path";
         return false;
     }
     QFile file(m_path);
-    if (!file.open(mode)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         qDebug() << Q_FUNC_INFO << m_path << file.errorString();
         return false;
     }
-    // UTF-8 whatever the system's locale says.
+    const qint64 before = file.size();
     const QByteArray bytes = text.toUtf8();
-    const bool ok = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
+    const bool ok = file.write(bytes) == bytes.size();
+    if (!ok) {
+        // A text added in part is taken back: the file stays as it was before.
         qDebug() << Q_FUNC_INFO << m_path << file.errorString();
-        return false;
+        file.resize(before);
     }
-    return true;
+    file.close();
+    return ok;
 }
 
 QString FileIO::readAll()

@@ -5,7 +5,8 @@
 #include <QString>
 
 // Whole-file text operations on one path for QML (the log viewer saves its table with it).
-// Texts are written and read as UTF-8; `write` and `append` say whether the text reached the file.
+// Texts are written and read as UTF-8; `write` and `append` say whether the text reached the file,
+// and a write that fails leaves the file as it was (a new file replaces the old one only whole).
 class FileIO : public QQuickItem
 {
     Q_OBJECT
@@ -27,8 +28,6 @@ signals:
     void pathChanged(QString arg);
 
 private:
-    bool writeText(const QString& text, QIODevice::OpenMode mode);
-
     QString m_path;
 };
 

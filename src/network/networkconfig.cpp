@@ -3,10 +3,13 @@
 #include "gprsconfig.h"
 #include "lanconfig.h"
 #include "register.h"
+#include "secretmask.h"
 #include "simplecrypt.h"
 #include "wificonfig.h"
+#include "writenotices.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
@@ -140,10 +143,21 @@ void NetworkConfig::readData()
     m_gprsConfig->setPassword(readCellularPassword(settings));
     settings.endGroup();
     settings.endGroup();
+    rememberSecrets();
+}
+
+void NetworkConfig::rememberSecrets() const
+{
+    SecretMask::remember(m_lanConfig->proxyPassWord());
+    if (m_wifiConfig->lanConfig())
+        SecretMask::remember(m_wifiConfig->lanConfig()->proxyPassWord());
+    SecretMask::remember(m_wifiConfig->code());
+    SecretMask::remember(m_gprsConfig->password());
 }
 
 void NetworkConfig::saveData()
 {
+    rememberSecrets();
     QSettings settings;
     settings.beginGroup(kGroupNetwork);
     settings.setValue(QStringLiteral("LAN_ENABLE"), m_lanConfig->enable());
@@ -172,6 +186,11 @@ void NetworkConfig::saveData()
     settings.setValue(kKeyCrypt, QVariant::fromValue<quint64>(Register::kSettingsKey));
     settings.endGroup();
     settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        WriteNotices::report(QStringLiteral("A configuração de rede não pôde ser gravada em %1 (disco cheio ou sem "
+                                            "permissão). O que foi alterado vale só até o programa ser fechado.")
+                                 .arg(QDir::toNativeSeparators(settings.fileName())));
 }
 
 QString NetworkConfig::packToXml() const
@@ -182,6 +201,8 @@ QString NetworkConfig::packToXml() const
     documents.insert(QString::number(m_wifiConfig->priority()), m_wifiConfig->packToXml());
     documents.insert(QString::number(m_gprsConfig->priority()), m_gprsConfig->packToXml());
 
+    // What goes to the module is recorded; the passwords in it must be known to be masked.
+    rememberSecrets();
     QMap<QString, QString> masked;
     for (auto it = documents.cbegin(); it != documents.cend(); ++it)
         masked.insert(it.key(), maskSecrets(it.value()));

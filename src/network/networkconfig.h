@@ -45,6 +45,8 @@ public slots:
     void setGprsConfig(GprsConfig* gprsConfig);
 
 private:
+    // Tells the log's mask the passwords held now, so no record shows them.
+    void rememberSecrets() const;
     static void readAddressing(QSettings& settings, LanConfig* lan);
     static void saveAddressing(QSettings& settings, const LanConfig* lan);
 

@@ -1,5 +1,7 @@
 #include "networkform.h"
 
+#include "secretmask.h"
+
 #include <QStringList>
 
 NetworkForm::NetworkForm(QObject* parent) : QObject(parent) {}
@@ -54,4 +56,9 @@ QString NetworkForm::portProblem(const QString& port) const
     if (port.trimmed().isEmpty() || !ok || value < 0 || value > 65535)
         return tr("a porta vai de 0 a 65535");
     return QString();
+}
+
+QString NetworkForm::textProblem(const QString& text) const
+{
+    return SecretMask::textProblem(text);
 }

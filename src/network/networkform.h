@@ -22,6 +22,9 @@ public:
     // holds four numbers from 0 to 255.
     Q_INVOKABLE QString addressProblem(const QString& address) const;
     Q_INVOKABLE QString portProblem(const QString& port) const;
+    // What keeps a text (a password, a name) from going as it is to the module: a "|" would cut
+    // the request, a control character has no place in it. Empty when nothing.
+    Q_INVOKABLE QString textProblem(const QString& text) const;
 };
 
 #endif // NETWORKFORM_H

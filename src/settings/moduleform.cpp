@@ -2,6 +2,7 @@
 
 #include "driverdiagnosis.h"
 #include "fiscalmodule.h"
+#include "secretmask.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -145,6 +146,9 @@ QString ModuleForm::serialProblem(const QString& fieldText) const
 
 QString ModuleForm::activationCodeProblem(const QString& code) const
 {
+    const QString unfit = SecretMask::fieldProblem(code, tr("O código de ativação"));
+    if (!unfit.isEmpty())
+        return unfit;
     if (code.length() < kCodeMinimum)
         return tr("Código de Ativação deve ser maior ou igual a oito caracteres alfanuméricos!");
     return QString();

@@ -1,8 +1,11 @@
 #include "register.h"
 
+#include "secretmask.h"
 #include "simplecrypt.h"
+#include "writenotices.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QVariant>
@@ -15,13 +18,27 @@ const char* const kApplication = "zev";
 const char* const kGroup = "GROUP_SETTINGS";
 const char* const kKeyCrypt = "KEY_CRYPT";
 
-// The module settings group of the per-user store, open for as long as the object lives.
+// The module settings group of the per-user store, open for as long as the object lives. A store
+// opened to write says so in the window when the write does not reach the file: otherwise a value
+// shown as saved would be gone after a restart.
 struct ModuleStore
 {
     QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganization),
                        QLatin1String(kApplication)};
-    ModuleStore() { settings.beginGroup(QLatin1String(kGroup)); }
-    ~ModuleStore() { settings.endGroup(); }
+    const bool writing;
+    explicit ModuleStore(bool write = false) : writing(write) { settings.beginGroup(QLatin1String(kGroup)); }
+    ~ModuleStore()
+    {
+        settings.endGroup();
+        if (!writing)
+            return;
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            WriteNotices::report(QStringLiteral("As configurações do módulo não puderam ser gravadas em %1 (disco "
+                                                "cheio ou sem permissão). O que foi alterado vale só até o programa "
+                                                "ser fechado.")
+                                     .arg(QDir::toNativeSeparators(settings.fileName())));
+    }
 };
 
 QString cnpjDigits(QString text)
@@ -33,7 +50,7 @@ QString cnpjDigits(QString text)
 
 void Register::savePlain(const QString& key, const QString& value)
 {
-    ModuleStore store;
+    ModuleStore store(true);
     store.settings.setValue(key, value);
 }
 
@@ -45,7 +62,7 @@ QString Register::readPlain(const QString& key)
 
 void Register::saveBool(const QString& key, bool value)
 {
-    ModuleStore store;
+    ModuleStore store(true);
     store.settings.setValue(key, value);
 }
 
@@ -61,7 +78,7 @@ void Register::saveEncrypted(const QString& key, const QString& value)
     crypto.setIntegrityProtectionMode(SimpleCrypt::ProtectionHash);
     const QString cypher = crypto.encryptToString(value);
 
-    ModuleStore store;
+    ModuleStore store(true);
     store.settings.setValue(key, cypher);
     store.settings.setValue(QLatin1String(kKeyCrypt), QVariant::fromValue<quint64>(kSettingsKey));
 }
@@ -112,12 +129,14 @@ QString Register::readSerialNumber()
 
 void Register::saveActivationCode(const QString& value)
 {
+    SecretMask::remember(value);
     saveEncrypted(QStringLiteral("ACTIVATION_COD"), value);
 }
 
 QString Register::readActivationCode()
 {
     const QString code = readEncrypted(QStringLiteral("ACTIVATION_COD"));
+    SecretMask::remember(code);
     qDebug() << "activation code read:" << maskSecret(code);
     return code;
 }

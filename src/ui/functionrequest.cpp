@@ -1,9 +1,12 @@
 #include "functionrequest.h"
 
 #include "fiscalcode.h"
+#include "gprsconfig.h"
 #include "lanconfig.h"
 #include "networkconfig.h"
+#include "secretmask.h"
 #include "settings.h"
+#include "wificonfig.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -81,6 +84,62 @@ QVariantMap FunctionRequest::request(int code, const QString& data) const
     return {{QStringLiteral("code"), code}, {QStringLiteral("data"), data}, {QStringLiteral("refusal"), QString()}};
 }
 
+QVariantMap FunctionRequest::unfit(const QString& reason) const
+{
+    qDebug().noquote() << Q_FUNC_INFO << reason;
+    return {{QStringLiteral("code"), int(FiscalCode::NONE)},
+            {QStringLiteral("data"), QString()},
+            {QStringLiteral("refusal"), reason}};
+}
+
+QString FunctionRequest::codeProblem(const QString& code)
+{
+    return SecretMask::fieldProblem(code, QStringLiteral("O código de ativação das configurações do módulo"));
+}
+
+QString FunctionRequest::networkProblem() const
+{
+    if (!m_network)
+        return QString();
+    const auto proxy = [](const LanConfig* lan, const QString& where) {
+        if (!lan || lan->proxy() != 1)
+            return QString();
+        QString problem =
+            SecretMask::fieldProblem(lan->proxyUser(), QStringLiteral("O usuário do proxy (%1)").arg(where));
+        if (problem.isEmpty())
+            problem =
+                SecretMask::fieldProblem(lan->proxyPassWord(), QStringLiteral("A senha do proxy (%1)").arg(where));
+        return problem;
+    };
+    QStringList problems;
+    if (const LanConfig* lan = m_network->lanConfig(); lan && lan->enable())
+        problems << proxy(lan, QStringLiteral("Cabo"));
+    if (const WifiConfig* wifi = m_network->wifiConfig(); wifi && wifi->enable()) {
+        problems << SecretMask::fieldProblem(wifi->ssid(), QStringLiteral("O nome da rede Wi-Fi"))
+                 << SecretMask::fieldProblem(wifi->code(), QStringLiteral("O código de acesso do Wi-Fi"))
+                 << proxy(wifi->lanConfig(), QStringLiteral("Wi-Fi"));
+    }
+    if (const GprsConfig* gprs = m_network->gprsConfig(); gprs && gprs->enable()) {
+        problems << SecretMask::fieldProblem(gprs->cellPhone(), QStringLiteral("O telefone do celular"))
+                 << SecretMask::fieldProblem(gprs->apn(), QStringLiteral("O APN do celular"))
+                 << SecretMask::fieldProblem(gprs->user(), QStringLiteral("O usuário do celular"))
+                 << SecretMask::fieldProblem(gprs->password(), QStringLiteral("A senha do celular"));
+    }
+    problems.removeAll(QString());
+    return problems.value(0);
+}
+
+QString FunctionRequest::changeCodeProblem(const QString& current, const QString& newCode,
+                                           const QString& confirmation) const
+{
+    QString problem = SecretMask::fieldProblem(current, QStringLiteral("O código atual"));
+    if (problem.isEmpty())
+        problem = SecretMask::fieldProblem(newCode, QStringLiteral("O novo código"));
+    if (problem.isEmpty())
+        problem = SecretMask::fieldProblem(confirmation, QStringLiteral("A confirmação do novo código"));
+    return problem;
+}
+
 QVariantMap FunctionRequest::refused(const QString& operationName) const
 {
     const QString state =
@@ -104,6 +163,18 @@ QVariantMap FunctionRequest::build(int operation) const
     }
     const Settings& s = *m_settings;
     const QString code = m_accessCode.isEmpty() ? s.activateCode() : m_accessCode;
+    // A "|" would cut the request's fields short and send the module pieces of the code.
+    if (operation != Consult) {
+        const bool access = operation == OperationalStatus || operation == ConfigureNetwork;
+        const QString problem = codeProblem(access ? accessCode() : code);
+        if (!problem.isEmpty())
+            return unfit(problem);
+    }
+    if (operation == ConfigureNetwork) {
+        const QString problem = networkProblem();
+        if (!problem.isEmpty())
+            return unfit(problem);
+    }
 
     switch (operation) {
     case Activate:
@@ -155,6 +226,9 @@ QVariantMap FunctionRequest::build(int operation) const
 QVariantMap FunctionRequest::sessionQuery(int session) const
 {
     const QString code = m_accessCode.isEmpty() && m_settings ? m_settings->activateCode() : m_accessCode;
+    const QString problem = codeProblem(code);
+    if (!problem.isEmpty())
+        return unfit(problem);
     return request(FiscalCode::CONSULTAR_NUM_SESSAO, joined({code, QString::number(session)}));
 }
 
@@ -164,6 +238,9 @@ QVariantMap FunctionRequest::changeCode(const QString& typeText, const QString& 
     const QString current = !m_accessCode.isEmpty() ? m_accessCode
                             : m_settings            ? m_settings->activateCode()
                                                     : QString();
+    const QString problem = changeCodeProblem(current, newCode, confirmation);
+    if (!problem.isEmpty())
+        return unfit(problem);
     const QString type = typeText.split(QStringLiteral(" - ")).value(0).trimmed();
     return request(FiscalCode::TROCA_COD_ATIVACAO, joined({current, type, newCode, confirmation}));
 }

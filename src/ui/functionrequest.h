@@ -54,6 +54,9 @@ public:
     // The code the status and network functions send: the real one only once activated, or the
     // one named for these requests.
     Q_INVOKABLE QString accessCode() const;
+    // What keeps the three codes of the change-code dialog from being sent; empty when nothing.
+    Q_INVOKABLE QString changeCodeProblem(const QString& current, const QString& newCode,
+                                          const QString& confirmation) const;
     // The look-up of session `session`'s answer (the page's button asks for the session before).
     Q_INVOKABLE QVariantMap sessionQuery(int session) const;
 
@@ -72,6 +75,10 @@ public slots:
 private:
     QVariantMap request(int code, const QString& data) const;
     QVariantMap refused(const QString& operationName) const;
+    QVariantMap unfit(const QString& reason) const;
+    static QString codeProblem(const QString& code);
+    // A network text that would cut the request: the first one found, in words.
+    QString networkProblem() const;
 
     QPointer<Settings> m_settings;
     QPointer<NetworkConfig> m_network;

@@ -80,11 +80,17 @@ QVariantMap ResultExport::saveAt(const QVariantList& rows, const QString& functi
     for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
         path = dir.absoluteFilePath(base.chopped(4) + QStringLiteral("_%1.txt").arg(n));
 
+    // Unbuffered, and a short write cancels the copy: a write cut short by a full disk passes for
+    // a success, and the cut file would stay.
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok) {
-        ok = file.write(text(rows).toUtf8()) >= 0;
-        ok = file.commit() && ok;
+        const QByteArray bytes = text(rows).toUtf8();
+        ok = file.write(bytes) == bytes.size();
+        if (ok)
+            ok = file.commit();
+        else
+            file.cancelWriting();
     }
     if (!ok)
         qDebug() << Q_FUNC_INFO << path << file.errorString();

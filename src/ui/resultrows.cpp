@@ -1,5 +1,7 @@
 #include "resultrows.h"
 
+#include "healthjudge.h"
+#include "ntptest.h"
 #include "statusrender.h"
 
 #include <QDebug>
@@ -9,17 +11,13 @@
 #include <QVariantMap>
 
 namespace {
-// Functions whose stored or delivered answer may be a sale, a cancellation or an end-to-end test.
+// Functions whose stored or delivered answer may be a sale, a cancellation or an end-to-end test
+// (a session query answers with the stored answer of whatever the session was).
 bool answersWithASale(const QString& function)
 {
     return function == QLatin1String("AssociarAssinatura") ||
-           function == QLatin1String("ConsultarUltimaSessaoFiscal") || function == QLatin1String("TesteFimAFim");
-}
-
-bool isStatus(const QString& function)
-{
-    return function == QLatin1String("ConsultarStatusOperacional") ||
-           function == QLatin1String("ConsultarStatusOperacionalMFE");
+           function == QLatin1String("ConsultarUltimaSessaoFiscal") || function == QLatin1String("TesteFimAFim") ||
+           function == QLatin1String("ConsultarNumeroSessao");
 }
 
 QVariantMap row(const QString& name, const QString& value)
@@ -39,6 +37,40 @@ QVariantList fieldRows(const QStringList& labels, const QString& payload)
 } // namespace
 
 ResultRows::ResultRows(QObject* parent) : QObject(parent) {}
+
+bool ResultRows::isStatusFunction(const QString& function)
+{
+    return function == QLatin1String("ConsultarStatusOperacional") ||
+           function == QLatin1String("ConsultarStatusOperacionalMFE");
+}
+
+QVariantMap ResultRows::verdict(const QString& function, const QString& payload) const
+{
+    if (!isStatusFunction(function))
+        return QVariantMap();
+    return HealthJudge::judgeAnswer(payload, QDateTime::currentDateTime(), NtpTest::latestClockOffset()).toVariant();
+}
+
+QVariantList ResultRows::verdictRows(const QVariantMap& verdict)
+{
+    const QVariantList findings = verdict.value(QStringLiteral("findings")).toList();
+    if (findings.isEmpty())
+        return QVariantList();
+    QVariantList rows;
+    rows.append(row(QStringLiteral("Saúde do módulo"),
+                    QStringLiteral("%1 (%2)").arg(verdict.value(QStringLiteral("summary")).toString(),
+                                                  verdict.value(QStringLiteral("overallName")).toString())));
+    for (const QVariant& item : findings) {
+        const QVariantMap finding = item.toMap();
+        QString value = QStringLiteral("%1: %2").arg(finding.value(QStringLiteral("levelName")).toString(),
+                                                     finding.value(QStringLiteral("figure")).toString());
+        const QString advice = finding.value(QStringLiteral("advice")).toString();
+        if (!advice.isEmpty())
+            value += QStringLiteral(". ") + advice;
+        rows.append(row(finding.value(QStringLiteral("areaName")).toString(), value));
+    }
+    return rows;
+}
 
 QStringList ResultRows::names1()
 {
@@ -85,20 +117,28 @@ QStringList ResultRows::names2()
 
 QStringList ResultRows::labelsFor(const QString& function, const QString& payload)
 {
-    if (!answersWithASale(function))
-        return names2();
-    // The return code's family says what kind of answer came back.
-    const QString family = payload.section(QLatin1Char('|'), 1, 1).left(2);
-    if (family == QLatin1String("06") || family == QLatin1String("07") || family == QLatin1String("13"))
-        return names1();
-    if (family == QLatin1String("09"))
-        return retFimAFim();
-    return names2();
+    // The labels follow the answer's shape: an alert code in field 2 (sales and cancellations
+    // always, some makers' busy and error answers of any function) moves the fields after it
+    // one place on.
+    const QStringList head = payload.left(4096).split(QLatin1Char('|'));
+    const bool alertCode = answerHasAlertCode(head.value(2), head.value(3));
+    QStringList labels = names2();
+    if (answersWithASale(function)) {
+        // The return code's family says what kind of answer came back.
+        const QString family = head.value(1).left(2);
+        if ((family == QLatin1String("06") || family == QLatin1String("07")) && alertCode)
+            return names1();
+        if (family == QLatin1String("09"))
+            labels = retFimAFim();
+    }
+    if (alertCode)
+        labels.insert(2, alertCodeLabel());
+    return labels;
 }
 
 QVariantList ResultRows::rows(const QString& function, const QString& payload) const
 {
-    if (isStatus(function)) {
+    if (isStatusFunction(function)) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
         if (document.isArray()) {
@@ -115,5 +155,9 @@ QVariantList ResultRows::rows(const QString& function, const QString& payload) c
         // Never lose an answer: one that is not display rows is shown field by field.
         qDebug() << Q_FUNC_INFO << "status answer is not display rows:" << error.errorString();
     }
-    return fieldRows(labelsFor(function, payload), payload);
+    QVariantList rows = fieldRows(labelsFor(function, payload), payload);
+    // A call past its time limit says why after the three fields of the time-out.
+    if (rows.size() == 4 && payload.section(QLatin1Char('|'), 1, 2) == QLatin1String("EEEEE|TIMEOUT"))
+        rows[3] = row(QStringLiteral("Motivo"), payload.section(QLatin1Char('|'), 3));
+    return rows;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 // Turns a module answer into the labelled rows of the result dialog ({"name", "value"}): the
 // "|"-separated fields under the labels of the answer's kind, or the display rows the status
@@ -29,6 +30,12 @@ public:
     // The labels for an answer of `function` (a driver function name such as "TesteFimAFim").
     static QStringList labelsFor(const QString& function, const QString& payload);
     Q_INVOKABLE QVariantList rows(const QString& function, const QString& payload) const;
+    // The health verdict of a status answer (HealthVerdict::toVariant), judged against this
+    // computer's clock and the NTP server's latest word on it; empty for other functions.
+    Q_INVOKABLE QVariantMap verdict(const QString& function, const QString& payload) const;
+    // A verdict as rows for the copied or saved text: the summary, then one row per finding.
+    Q_INVOKABLE static QVariantList verdictRows(const QVariantMap& verdict);
+    static bool isStatusFunction(const QString& function);
 };
 
 #endif // RESULTROWS_H

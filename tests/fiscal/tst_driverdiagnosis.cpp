@@ -4,6 +4,7 @@
 #include "orvotest.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -176,6 +177,11 @@ private slots:
         QTest::newRow("Android") << QStringList{check, write(QStringLiteral("host-android.so"), androidLibrary(false))}
                                  << 1 << QStringLiteral("driver para Android");
         QTest::newRow("no library named") << QStringList{check} << 2 << QString();
+        // Within its own limit, whatever the library does while it loads, saying what happened.
+        QTest::newRow("crashes while loading")
+            << QStringList{check, QStringLiteral(ORVO_CRASH_ON_LOAD_PATH)} << 1 << QStringLiteral("(sinal 11: SIGSEGV");
+        QTest::newRow("hangs while loading") << QStringList{check, QStringLiteral(ORVO_HANG_ON_LOAD_PATH)} << 1
+                                             << QStringLiteral("não terminou de carregar em 6 segundos");
     }
 
     void hostCheck()
@@ -184,8 +190,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, reason);
         QProcess host;
+        QElapsedTimer timer;
+        timer.start();
         host.start(DriverHostClient::executable(), arguments);
         QVERIFY(host.waitForFinished(30000));
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QCOMPARE(host.exitCode(), status);
         const QString out = QString::fromUtf8(host.readAllStandardOutput());

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -179,6 +181,57 @@ private slots:
                  qPrintable(slowRecorder.payloads.first()));
         QVERIFY2(crashingRecorder.payloads.first().startsWith(QStringLiteral("000002|EEEEE|") + kEnded),
                  qPrintable(crashingRecorder.payloads.first()));
+    }
+
+    // A call past its function's limit answers the time-out, naming the limit; the host that
+    // holds it gets no more calls and ends, and the next call is answered by a new one.
+    void hungCallIsAnsweredAndItsHostReplaced_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("driver hangs") << QStringLiteral("hang");
+        QTest::newRow("host stopped") << QStringLiteral("stop");
+        QTest::newRow("status function") << QStringLiteral("status");
+    }
+
+    void hungCallIsAnsweredAndItsHostReplaced()
+    {
+        QFETCH(QString, how);
+        FiscalModule module;
+        QVERIFY(send(module, FiscalCode::CONSULTAR_SAT, QString()).startsWith(QStringLiteral("000001|08000|")));
+        const qint64 first = onlyHost();
+        QVERIFY(alive(first));
+        DriverHostClient::setTimeLimitOverride(1500);
+        if (how == QLatin1String("stop"))
+            ::kill(pid_t(first), SIGSTOP);
+        else
+            setFault(QStringLiteral("delay=600000"));
+
+        Recorder recorder(&module);
+        const bool status = how == QLatin1String("status");
+        module.sendMessage(status ? FiscalCode::CONSULTA_STATUS_OP : FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc"));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.payloads.size(), 1, 10000);
+        DriverHostClient::setTimeLimitOverride(0);
+        QFile::remove(stateFolder() + QStringLiteral("/fault"));
+        QVERIFY(recorder.events.contains(QStringLiteral("timeout")));
+        const QString sentence =
+            QStringLiteral("O driver do módulo não respondeu a %1 em 2 s")
+                .arg(status ? QStringLiteral("ConsultarStatusOperacional") : QStringLiteral("BloquearSAT"));
+        if (status) {
+            const QJsonArray rows = QJsonDocument::fromJson(recorder.payloads.first().toUtf8()).array();
+            QCOMPARE(rows.size(), 4);
+            QCOMPARE(rows.at(1).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("EEEEE"));
+            QCOMPARE(rows.at(2).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("TIMEOUT"));
+            QCOMPARE(rows.at(3).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Motivo"));
+            QVERIFY(rows.at(3).toObject().value(QStringLiteral("value")).toString().startsWith(sentence));
+        } else {
+            QVERIFY2(recorder.payloads.first().startsWith(QStringLiteral("000002|EEEEE|TIMEOUT|") + sentence),
+                     qPrintable(recorder.payloads.first()));
+        }
+
+        // A new host answers the next call; the one that hung ends.
+        QVERIFY(send(module, FiscalCode::CONSULTAR_SAT, QString()).startsWith(QStringLiteral("000003|08000|")));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(first), 10000);
+        QVERIFY(alive(onlyHost()));
     }
 
     void changingTheDriverSwitchesHosts()

@@ -436,7 +436,7 @@ private slots:
                                                        QByteArray("20190102030405|SAT|INFO|a\n20190102030406|SAT|"
                                                                   "INFO|b\n")
                                                            .toBase64())
-                                         << 3;
+                                         << 2;
         QTest::newRow("five fields") << QByteArray("000001|15001|Código de ativação inválido||") << 0;
         QTest::newRow("zero byte inside")
             << QByteArray("000001|15000|ok|||" + QByteArray("20190102030405|SAT|INFO|a\nb\0c", 29).toBase64()) << 2;
@@ -457,10 +457,9 @@ private slots:
             QCOMPARE(recorder.progress.last(), 1.0);
             QCOMPARE(recorder.records.first().value(QStringLiteral("details")).toString(), QStringLiteral("a"));
         }
-        if (records == 3) {
-            QCOMPARE(recorder.records.last().value(QStringLiteral("datetime")).toString(), QString());
-            QCOMPARE(recorder.records.last().value(QStringLiteral("process")).toString(), QString());
-        }
+        // Nothing after a log's last line break is an entry.
+        if (QByteArray(QTest::currentDataTag()) == "final line feed")
+            QCOMPARE(recorder.records.last().value(QStringLiteral("details")).toString(), QStringLiteral("b"));
     }
 
     void lineWithOnlyATimeStamp()

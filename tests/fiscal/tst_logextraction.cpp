@@ -105,7 +105,12 @@ private slots:
                     {"02/01/2019 03:04:06", "SAT", "INFO", "Retomada"}};
         QTest::newRow("CR LF line ends")
             << QByteArray("20190102030405|SAT|INFO|a\r\n20190102030406|REDE|ERRO|b\r\n").toBase64()
-            << Rows{{day, "SAT", "INFO", "a"}, {"02/01/2019 03:04:06", "REDE", "ERRO", "b"}, {"", "", "", ""}};
+            << Rows{{day, "SAT", "INFO", "a"}, {"02/01/2019 03:04:06", "REDE", "ERRO", "b"}};
+        QTest::newRow("line feed at the end")
+            << QByteArray("20190102030405|SAT|INFO|a\n").toBase64() << Rows{{day, "SAT", "INFO", "a"}};
+        QTest::newRow("blank line inside kept, none after the last break")
+            << QByteArray("20190102030405|SAT|INFO|a\n\n20190102030406|SAT|INFO|b\n").toBase64()
+            << Rows{{day, "SAT", "INFO", "a"}, {"", "", "", ""}, {"02/01/2019 03:04:06", "SAT", "INFO", "b"}};
         QByteArray broken = QByteArray("20190102030405|SAT|INFO|uma linha longa o bastante para quebrar\n"
                                        "20190102030406|SAT|INFO|outra")
                                 .toBase64();

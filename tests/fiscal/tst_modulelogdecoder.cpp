@@ -59,17 +59,26 @@ void TestModuleLogDecoder::matchesWholeDecoding()
             for (int k = 0; k < length; ++k)
                 log += char(random.bounded(0x20, 0x7f));
         }
+        // Most modules end their log with a line break: nothing after it is an entry.
+        const int ending = int(random.bounded(3));
+        if (ending > 0)
+            log += ending == 1 ? "\n" : "\r\n";
         QByteArray encoded = log.toBase64();
         for (int at = int(random.bounded(1, 60)); at < encoded.size(); at += int(random.bounded(1, 80)))
             encoded.insert(at, random.bounded(2) ? QByteArray("\r\n") : QByteArray("*#="));
 
         const QString field = QString::fromLatin1(encoded);
         const LogRecords records = ModuleLogDecoder::decodeAll(field, QStringLiteral("900004019"));
-        const QList<QByteArray> expected = QByteArray::fromBase64(encoded).split('\n');
+        QList<QByteArray> expected = QByteArray::fromBase64(encoded).split('\n');
+        if (ending > 0)
+            expected.removeLast();
         QCOMPARE(records.size(), expected.size());
         QCOMPARE(ModuleLogDecoder::countLines(field), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
-            QCOMPARE(records.at(i).details, QString::fromLatin1(expected.at(i).mid(24)));
+            QByteArray line = expected.at(i);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            QCOMPARE(records.at(i).details, QString::fromLatin1(line.mid(24)));
             QCOMPARE(records.at(i).serialnumber, QStringLiteral("900004019"));
         }
     }

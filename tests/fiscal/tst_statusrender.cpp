@@ -42,7 +42,15 @@ private slots:
         QTest::newRow("13 digits unchanged") << 17 << "2019031514300"
                                              << "2019031514300";
         QTest::newRow("14 digits, no date") << 23 << "20191345990000"
-                                            << "";
+                                            << "NÃO DISPONÍVEL";
+        QTest::newRow("never transmitted") << 23 << "00000000000000"
+                                           << "NÃO DISPONÍVEL";
+        QTest::newRow("never communicated") << 24 << "00000000000000"
+                                            << "NÃO DISPONÍVEL";
+        QTest::newRow("module clock zero") << 17 << "00000000000000"
+                                           << "NÃO DISPONÍVEL";
+        QTest::newRow("last communication empty") << 24 << ""
+                                                  << "";
         QTest::newRow("last communication") << 24 << "20200101000001"
                                             << "01/01/2020 00:00:01";
         QTest::newRow("certificate end") << 26 << "20191231"
@@ -50,7 +58,9 @@ private slots:
         QTest::newRow("certificate start, text") << 25 << "2019-12-31"
                                                  << "2019-12-31";
         QTest::newRow("8 digits, no date") << 25 << "20191399"
-                                           << "";
+                                           << "NÃO DISPONÍVEL";
+        QTest::newRow("no certificate") << 26 << "00000000"
+                                        << "NÃO DISPONÍVEL";
         QTest::newRow("unblocked") << 27 << "0"
                                    << "DESBLOQUEADO (0)";
         QTest::newRow("blocked by the tax authority") << 27 << "1"
@@ -153,6 +163,44 @@ private slots:
         QCOMPARE(rowText(rows.at(29)), QStringLiteral("UF = SÃO PAULO (35)"));
         QCOMPARE(rowText(rows.at(58)), QStringLiteral("? = "));
         QCOMPARE(rowText(rows.at(59)), QStringLiteral("? = "));
+    }
+
+    // The three shapes real modules answer in: the labels follow what each field holds.
+    void labelsFollowTheShape_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("busy with an alert code")
+            << "000412|10098|0000|SAT em processamento. Tente novamente.||"
+            << QStringList{"Numero da sessão = 000412", "Código EEEEE = 10098",
+                           "Código CCCC = 0000",        "Mensagem EEEEE = SAT em processamento. Tente novamente.",
+                           "Código de referência = ",   "Mensagem da Sefaz = "};
+        QTest::newRow("busy without one") << "000412|10098|SAT em processamento. Tente novamente.||"
+                                          << QStringList{"Numero da sessão = 000412", "Código EEEEE = 10098",
+                                                         "Mensagem EEEEE = SAT em processamento. Tente novamente.",
+                                                         "Código de referência = ", "Mensagem da Sefaz = "};
+        // A status answer whose fields all move one place: each still reads under its own label.
+        QTest::newRow("status fields after an alert code")
+            << "000413|10000|0000|Resposta com sucesso|||900004019|DHCP"
+            << QStringList{"Numero da sessão = 000413",    "Código EEEEE = 10000",
+                           "Código CCCC = 0000",           "Mensagem EEEEE = Resposta com sucesso",
+                           "Código de referência = ",      "Mensagem da Sefaz = ",
+                           "Número de Série  = 900004019", "Tipo de Lan = DHCP"};
+        // A number where the message goes is no message: the field stays a code of reference.
+        QTest::newRow("four digits and a number")
+            << "000414|10001|1234|5678"
+            << QStringList{"Numero da sessão = 000414", "Código EEEEE = 10001", "Mensagem EEEEE = 1234",
+                           "Código de referência = 5678"};
+    }
+
+    void labelsFollowTheShape()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, rows);
+        QStringList texts;
+        for (const QJsonValue& row : rowsOf(statusToJson(answer)))
+            texts << rowText(row);
+        QCOMPARE(texts, rows);
     }
 
     void emptyAnswerGivesOneRow()

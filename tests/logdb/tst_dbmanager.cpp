@@ -1,4 +1,5 @@
 #include "dbmanager.h"
+#include "writenotices.h"
 
 #include <QDir>
 #include <QFile>
@@ -421,10 +422,16 @@ void TestDbManager::fullDiskFailsInsertsAndGoesOn()
     const int pages = pragma.value(0).toInt();
     QVERIFY(pragma.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
 
+    WriteNotices::instance()->dismiss();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^add log failed: .*full"));
     for (int i = 0; i < 300; ++i)
         m_db->appendMsgLog("INFO", "f", QString(2000, QLatin1Char('x')), 0);
     m_db->commitPending();
+    // The technician is told, in the window, that records are being lost.
+    const QString notice = WriteNotices::instance()->text();
+    QVERIFY2(notice.contains(QStringLiteral("não pôde gravar registros")) && notice.contains(m_db->databasePath()),
+             qPrintable(notice));
+    WriteNotices::instance()->dismiss();
 
     QVERIFY(pragma.exec("PRAGMA max_page_count = 1000000"));
     m_db->appendMsgLog("INFO", "f", "after", 0);

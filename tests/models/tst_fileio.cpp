@@ -1,4 +1,5 @@
 #include "fileio.h"
+#include "smalldisk.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@ private slots:
     void unwritablePathReportsFailure_data();
     void unwritablePathReportsFailure();
     void pathChangeAlwaysNotified();
+    void fullDiskKeepsTheEarlierFile();
 
 private:
     QTemporaryDir m_dir;
@@ -104,6 +106,24 @@ void TestFileIO::pathChangeAlwaysNotified()
     file.setPath("a.txt");
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("a.txt"));
+}
+
+// A save that does not fit leaves the file that was there whole, and says it failed.
+void TestFileIO::fullDiskKeepsTheEarlierFile()
+{
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    FileIO file;
+    file.setPath(disk.filePath(QStringLiteral("900004019.txt")));
+    const QString good = QString(30 * 1024, QLatin1Char('a'));
+    QVERIFY(file.write(good));
+    QVERIFY(!file.write(QString(50 * 1024, QLatin1Char('b'))));
+    QCOMPARE(file.readAll(), good);
+    disk.fill();
+    QVERIFY(!file.append(QString(8 * 1024, QLatin1Char('c'))));
+    QCOMPARE(file.readAll(), good);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList({QStringLiteral("900004019.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TestFileIO)

@@ -124,6 +124,14 @@ void TestModuleForm::mandatoryFields_data()
     QTest::newRow("empty field and code") << "-"
                                           << "" << false << false;
     QTest::newRow("longest code") << "900004019-19" << QString(32, QLatin1Char('x')) << true << true;
+    // Either would reach the module as pieces of the code, and the piece after a "|" unmasked.
+    QTest::newRow("code with |") << "900004019-19"
+                                 << "1234|5678" << true << false;
+    QTest::newRow("code with a tab") << "900004019-19"
+                                     << "1234\t5678" << true << false;
+    QTest::newRow("code with a line break") << "900004019-19"
+                                            << "12345678\r\n"
+                                            << true << false;
 }
 
 void TestModuleForm::mandatoryFields()
@@ -136,8 +144,10 @@ void TestModuleForm::mandatoryFields()
     QCOMPARE(m_form.activationCodeProblem(code).isEmpty(), codeOk);
     if (!serialOk)
         QCOMPARE(m_form.serialProblem(serial), QStringLiteral("Número de série inválido!"));
-    if (!codeOk)
+    if (!codeOk && code.length() < 8)
         QVERIFY(m_form.activationCodeProblem(code).startsWith(QStringLiteral("Código de Ativação deve ser")));
+    else if (!codeOk)
+        QVERIFY(m_form.activationCodeProblem(code).startsWith(QStringLiteral("O código de ativação não pode ter")));
 }
 
 void TestModuleForm::paste_data()

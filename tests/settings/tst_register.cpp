@@ -1,5 +1,7 @@
 #include "register.h"
 #include "simplecrypt.h"
+#include "smalldisk.h"
+#include "writenotices.h"
 
 #include <QFile>
 #include <QSet>
@@ -52,6 +54,7 @@ private slots:
     void storeWrittenByEarlierRunStillReads();
     void encryptValueWidensKeyWithSign();
     void activationCodeNeverLoggedInClear();
+    void failedWriteIsSaidInTheWindow();
 
 private:
     QString storeFile() const;
@@ -288,6 +291,36 @@ void TestRegister::activationCodeNeverLoggedInClear()
     QVERIFY(!g_messages.isEmpty());
     for (const QString& message : qAsConst(g_messages))
         QVERIFY2(!message.contains(QStringLiteral("Secreto")), qPrintable(message));
+}
+
+// A disk that fills up: the save that does not reach the file is said in the window, and what was
+// stored before is still there after a restart.
+void TestRegister::failedWriteIsSaidInTheWindow()
+{
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path());
+    Register::saveActivationCode(QStringLiteral("codigo-antigo"));
+    QVERIFY(WriteNotices::instance()->text().isEmpty());
+    const QString file = disk.filePath(QStringLiteral("NB-ORBITAL/zev.conf"));
+    const auto contents = [&file] {
+        QFile store(file);
+        return store.open(QIODevice::ReadOnly) ? store.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    QVERIFY(!before.isEmpty());
+    disk.fill();
+    Register::saveActivationCode(QStringLiteral("codigo-novo"));
+    QCoreApplication::processEvents();
+    const QString notice = WriteNotices::instance()->text();
+    QVERIFY2(notice.contains(QStringLiteral("não puderam ser gravadas")) && notice.contains(disk.path()),
+             qPrintable(notice));
+    // The file a restart reads is the one written before.
+    QCOMPARE(contents(), before);
+    WriteNotices::instance()->dismiss();
+    QVERIFY(WriteNotices::instance()->text().isEmpty());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
 }
 
 QTEST_GUILESS_MAIN(TestRegister)

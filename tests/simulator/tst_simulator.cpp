@@ -1,5 +1,6 @@
 // The substitute driver as a module with a life: called straight through its exports, the way
 // the binding calls a vendor library.
+#include "healthjudge.h"
 #include "satabi.h"
 
 #include <QDomDocument>
@@ -113,6 +114,27 @@ QString expect(bool condition, const QString& what, const QByteArray& answer)
 {
     return condition ? QString()
                      : what + QStringLiteral(" in: ") + QString::fromUtf8(answer.left(400).toPercentEncoding(" |:"));
+}
+
+// The health judging's word on one area of a status answer, as "level: figure".
+QString healthOf(const QByteArray& answer, HealthFinding::Area area)
+{
+    const HealthVerdict verdict = HealthJudge::judgeAnswer(QString::fromUtf8(answer), QDateTime::currentDateTime());
+    for (const HealthFinding& finding : verdict.findings)
+        if (finding.area() == area)
+            return HealthLevel::name(finding.level()) + QStringLiteral(": ") + finding.figure();
+    return QString();
+}
+
+// A check that the unhealthy unit is judged as it should: `area` at `level`, its figure starting
+// with `figure`.
+AnswerCheck judgedAs(HealthFinding::Area area, const QString& level, const QString& figure)
+{
+    return [=](const QByteArray& a) {
+        const QString found = healthOf(a, area);
+        return expect(found.startsWith(level + QStringLiteral(": ") + figure),
+                      level + QLatin1Char(' ') + figure + QStringLiteral(" (got ") + found + QLatin1Char(')'), a);
+    };
 }
 
 } // namespace
@@ -706,6 +728,50 @@ private slots:
                               f.value(25) != QString(8, '0'),
                           "zero transmission dates beside the certificate's", a);
         });
+        // Unhealthy units, in both status answers.
+        for (const QString& function : {status, statusMfe}) {
+            const QString mfe = function == statusMfe ? QStringLiteral(", MF-e") : QString();
+            QTest::newRow(qPrintable("certificate expiring" + mfe))
+                << "cert-expiring" << profile << function
+                << judgedAs(HealthFinding::Certificate, "atenção", "vence em 10 dias");
+            QTest::newRow(qPrintable("certificate expired" + mfe))
+                << "cert-expired" << profile << function
+                << judgedAs(HealthFinding::Certificate, "crítico", "vencido há 3 dias");
+            QTest::newRow(qPrintable("memory full" + mfe))
+                << "memory-full" << profile << function << judgedAs(HealthFinding::Memory, "crítico", "96 %");
+            QTest::newRow(qPrintable("memory full in units" + mfe))
+                << "memory-full memory-units" << profile << function
+                << judgedAs(HealthFinding::Memory, "crítico", "96 % usada (3,8 GB de 4 GB)");
+            QTest::newRow(qPrintable("no communication" + mfe))
+                << "no-communication" << faultFile << function
+                << judgedAs(HealthFinding::Communication, "crítico", "há 12 dias");
+            QTest::newRow(qPrintable("clock off" + mfe))
+                << "clock-off" << profile << function
+                << judgedAs(HealthFinding::Clock, "atenção", "módulo 10 min adiantado");
+            QTest::newRow(qPrintable("blocked by SEFAZ" + mfe))
+                << "sefaz-blocked" << profile << function
+                << judgedAs(HealthFinding::Block, "crítico", "bloqueado pela SEFAZ");
+            QTest::newRow(qPrintable("blocked by SEFAZ, in words" + mfe))
+                << "sefaz-blocked state-text" << profile << function
+                << judgedAs(HealthFinding::Block, "crítico", "bloqueado pela SEFAZ");
+            QTest::newRow(qPrintable("healthy" + mfe))
+                << "" << profile << function << AnswerCheck([](const QByteArray& a) {
+                       const HealthVerdict verdict =
+                           HealthJudge::judgeAnswer(QString::fromUtf8(a), QDateTime::currentDateTime());
+                       QStringList unwell;
+                       for (const HealthFinding& finding : verdict.findings)
+                           if (finding.level() != HealthLevel::Ok)
+                               unwell << HealthFinding::areaKey(finding.area());
+                       // The substitute MF-e is a unit in the test environment; nothing else is wrong.
+                       const QStringList expected =
+                           fieldsOf(a).size() > 28 ? QStringList{QStringLiteral("environment")} : QStringList();
+                       return expect(unwell == expected, "only " + expected.join(','), a);
+                   });
+        }
+        QTest::newRow("MF-e without communication holds CF-e")
+            << "no-communication" << profile << statusMfe
+            << judgedAs(HealthFinding::PendingCfe, "atenção", "37 CF-e aguardando transmissão");
+
         QTest::newRow("| inside log texts")
             << "log=30 log-pipes" << profile << logs << AnswerCheck([](const QByteArray& a) {
                    const QStringList lines = decodedLog(a);

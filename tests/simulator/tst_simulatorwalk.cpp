@@ -284,9 +284,10 @@ private slots:
             QCOMPARE(valueOf(payload, QStringLiteral("Vencimento do certificado instalado")), QString());
             QVERIFY(!payload.contains(QStringLiteral("Estado de operação do SAT")));
         } else if (kind == QLatin1String("no dates")) {
-            // Fourteen zeros are no date: the row is there, empty.
-            QCOMPARE(valueOf(payload, QStringLiteral("Ultima transmissão para Sefaz")), QString());
-            QCOMPARE(valueOf(payload, QStringLiteral("Última comunicação")), QString());
+            // Fourteen zeros are no date: the row says so.
+            QCOMPARE(valueOf(payload, QStringLiteral("Ultima transmissão para Sefaz")),
+                     QStringLiteral("NÃO DISPONÍVEL"));
+            QCOMPARE(valueOf(payload, QStringLiteral("Última comunicação")), QStringLiteral("NÃO DISPONÍVEL"));
             QCOMPARE(valueOf(payload, QStringLiteral("Estado de operação do SAT")), QStringLiteral("DESBLOQUEADO (0)"));
         } else if (kind == QLatin1String("odd log")) {
             // CR LF in the Base64 is skipped, the "|" stays in the text, the wrapped rest is a row

@@ -1,9 +1,11 @@
 #include "fiscalcode.h"
 #include "functionrequest.h"
+#include "gprsconfig.h"
 #include "lanconfig.h"
 #include "networkconfig.h"
 #include "orvotest.h"
 #include "settings.h"
+#include "wificonfig.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +39,8 @@ private slots:
     void changeCodeTakesTheChosenType_data();
     void changeCodeTakesTheChosenType();
     void withoutSettingsNothingIsSent();
+    void textThatWouldCutTheFieldsIsRefused_data();
+    void textThatWouldCutTheFieldsIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -197,6 +201,62 @@ void TestFunctionRequest::withoutSettingsNothingIsSent()
     QCOMPARE(built.value(QStringLiteral("code")).toInt(), int(FiscalCode::NONE));
     QVERIFY(!built.value(QStringLiteral("refusal")).toString().isEmpty());
     QCOMPARE(request.accessCode(), FunctionRequest::kPlaceholderCode);
+}
+
+void TestFunctionRequest::textThatWouldCutTheFieldsIsRefused_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("operation");
+
+    const QString pipe = QStringLiteral("1234|5678");
+    const QString tab = QStringLiteral("1234\t5678");
+    QTest::newRow("activation code, |") << "code" << pipe << int(FunctionRequest::Activate);
+    QTest::newRow("activation code, tab") << "code" << tab << int(FunctionRequest::Block);
+    QTest::newRow("activation code, line break")
+        << "code" << QStringLiteral("12345678\n") << int(FunctionRequest::Link);
+    QTest::newRow("access code once active") << "code" << pipe << int(FunctionRequest::OperationalStatus);
+    QTest::newRow("proxy password") << "proxy" << pipe << int(FunctionRequest::ConfigureNetwork);
+    QTest::newRow("Wi-Fi key") << "wifi" << tab << int(FunctionRequest::ConfigureNetwork);
+    QTest::newRow("cellular password") << "gprs" << pipe << int(FunctionRequest::ConfigureNetwork);
+    QTest::newRow("new code") << "new" << pipe << -1;
+    QTest::newRow("confirmation") << "confirmation" << QStringLiteral("abc\u0001def") << -1;
+}
+
+void TestFunctionRequest::textThatWouldCutTheFieldsIsRefused()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    QFETCH(int, operation);
+
+    m_settings->setUfName(kCe);
+    if (where == QLatin1String("code"))
+        m_settings->setActivateCode(text);
+    LanConfig* lan = m_network->lanConfig();
+    lan->setProxy(1);
+    lan->setProxyPassWord(where == QLatin1String("proxy") ? text : QStringLiteral("proxy-senha"));
+    m_network->wifiConfig()->setEnable(true);
+    m_network->wifiConfig()->setCode(where == QLatin1String("wifi") ? text : QStringLiteral("wifi-senha"));
+    m_network->gprsConfig()->setEnable(true);
+    m_network->gprsConfig()->setPassword(where == QLatin1String("gprs") ? text : QStringLiteral("gprs-senha"));
+
+    const QVariantMap request =
+        operation >= 0 ? m_request->build(operation)
+                       : m_request->changeCode(QStringLiteral("1 - Código de Ativação"),
+                                               where == QLatin1String("new") ? text : QStringLiteral("novo-codigo"),
+                                               where == QLatin1String("new") ? QStringLiteral("novo-codigo") : text);
+    QCOMPARE(request.value(QStringLiteral("code")).toInt(), int(FiscalCode::NONE));
+    QVERIFY(request.value(QStringLiteral("data")).toString().isEmpty());
+    const QString refusal = request.value(QStringLiteral("refusal")).toString();
+    QVERIFY2(refusal.contains(QStringLiteral("não pode ter")), qPrintable(refusal));
+
+    // The same texts without the character go through.
+    lan->setProxy(0);
+    m_network->wifiConfig()->setEnable(false);
+    m_network->gprsConfig()->setEnable(false);
+    m_settings->setActivateCode(kCode);
+    if (operation >= 0)
+        QVERIFY(m_request->build(operation).value(QStringLiteral("refusal")).toString().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFunctionRequest)

@@ -13,9 +13,11 @@ private slots:
     void labelsFollowTheReturnCode_data();
     void labelsFollowTheReturnCode();
     void fieldsBecomeRowsInOrder();
+    void alertCodeMovesTheMessage();
     void extraFieldsHaveEmptyLabels();
     void statusAnswersAreTheirOwnRows_data();
     void statusAnswersAreTheirOwnRows();
+    void statusAnswersAreJudged();
 };
 
 void TestResultRows::labelListsAreComplete()
@@ -46,8 +48,11 @@ void TestResultRows::labelsFollowTheReturnCode_data()
                                               << "000010|09000|Emitido com sucesso||" << test;
     QTest::newRow("last session, none") << "ConsultarUltimaSessaoFiscal"
                                         << "000010|19003|Não existe sessão fiscal||" << other;
+    // A link answer has no alert code: its message is a message, not a "Código CCCC".
     QTest::newRow("link") << "AssociarAssinatura"
-                          << "000011|13000|Assinatura do AC registrada||" << sale;
+                          << "000011|13000|Assinatura do AC registrada|cod|mensagem" << other;
+    QTest::newRow("sale refused, no alert code") << "ConsultarUltimaSessaoFiscal"
+                                                 << "000010|06001|Código de ativação inválido||" << other;
     QTest::newRow("end-to-end") << "TesteFimAFim"
                                 << "000012|09000|Emitido com sucesso||" << test;
     QTest::newRow("end-to-end refused") << "TesteFimAFim"
@@ -59,6 +64,22 @@ void TestResultRows::labelsFollowTheReturnCode_data()
                              << "000014|06000|x" << other;
     QTest::newRow("no return code") << "TesteFimAFim"
                                     << "" << other;
+    // Some makers put an alert code before the message of a busy or error answer of any function.
+    QStringList shifted = other;
+    shifted.insert(2, QStringLiteral("Código CCCC"));
+    QTest::newRow("busy consult with an alert code")
+        << "ConsultarSAT"
+        << "000412|08098|0000|SAT em processamento. Tente novamente.||" << shifted;
+    QTest::newRow("busy log with an alert code")
+        << "ExtrairLogs"
+        << "000413|15098|0000|SAT em processamento. Tente novamente.||" << shifted;
+    QStringList shiftedTest = test;
+    shiftedTest.insert(2, QStringLiteral("Código CCCC"));
+    QTest::newRow("busy end-to-end with an alert code")
+        << "TesteFimAFim"
+        << "000414|09098|0000|SAT em processamento. Tente novamente.||" << shiftedTest;
+    QTest::newRow("session query holding a sale") << "ConsultarNumeroSessao"
+                                                  << "000015|06000|0000|Emitido com sucesso|||" << sale;
 }
 
 void TestResultRows::labelsFollowTheReturnCode()
@@ -82,6 +103,20 @@ void TestResultRows::fieldsBecomeRowsInOrder()
         QCOMPARE(list.at(i).toMap().value(QStringLiteral("name")).toString(), names.at(i));
         QCOMPARE(list.at(i).toMap().value(QStringLiteral("value")).toString(), values.at(i));
     }
+}
+
+// The busy answer as some makers send it: every text under the label that names it.
+void TestResultRows::alertCodeMovesTheMessage()
+{
+    ResultRows rows;
+    const QVariantList list = rows.rows(QStringLiteral("ConsultarSAT"),
+                                        QStringLiteral("000412|08098|0000|SAT em processamento. Tente novamente.||"));
+    QCOMPARE(list.size(), 6);
+    QCOMPARE(list.at(2).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Código CCCC"));
+    QCOMPARE(list.at(2).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("0000"));
+    QCOMPARE(list.at(3).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Mensagem EEEEE"));
+    QCOMPARE(list.at(3).toMap().value(QStringLiteral("value")).toString(),
+             QStringLiteral("SAT em processamento. Tente novamente."));
 }
 
 void TestResultRows::extraFieldsHaveEmptyLabels()
@@ -131,6 +166,40 @@ void TestResultRows::statusAnswersAreTheirOwnRows()
     QCOMPARE(list.at(0).toMap().value(QStringLiteral("name")).toString(), firstName);
     if (count > 1)
         QCOMPARE(list.at(1).toMap().value(QStringLiteral("value")).toString(), secondValue);
+}
+
+// A status answer comes with its verdict, for the dialog and for the text copied or saved.
+void TestResultRows::statusAnswersAreJudged()
+{
+    ResultRows rows;
+    QStringList fields;
+    for (int i = 0; i < 28; ++i)
+        fields << QString();
+    fields[0] = QStringLiteral("000003");
+    fields[1] = QStringLiteral("10000");
+    fields[2] = QStringLiteral("Resposta com sucesso");
+    fields[26] = QDate::currentDate().addDays(-2).toString(QStringLiteral("yyyyMMdd"));
+    fields[27] = QStringLiteral("0");
+    const QString json = statusToJson(fields.join(QLatin1Char('|')));
+    const QVariantMap verdict = rows.verdict(QStringLiteral("ConsultarStatusOperacional"), json);
+    QCOMPARE(verdict.value(QStringLiteral("overallName")).toString(), QStringLiteral("crítico"));
+
+    const QVariantList lines = ResultRows::verdictRows(verdict);
+    QCOMPARE(lines.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Saúde do módulo"));
+    bool certificate = false;
+    for (const QVariant& line : lines) {
+        const QVariantMap row = line.toMap();
+        if (row.value(QStringLiteral("name")).toString() == QLatin1String("Certificado")) {
+            certificate = true;
+            QVERIFY2(
+                row.value(QStringLiteral("value")).toString().startsWith(QStringLiteral("crítico: vencido há 2 dias")),
+                qPrintable(row.value(QStringLiteral("value")).toString()));
+        }
+    }
+    QVERIFY(certificate);
+
+    QVERIFY(rows.verdict(QStringLiteral("ConsultarSAT"), QStringLiteral("000001|08000|SAT em operação||")).isEmpty());
+    QVERIFY(ResultRows::verdictRows(QVariantMap()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestResultRows)

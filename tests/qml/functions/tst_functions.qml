@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Controls 2.12
 import QtTest 1.2
 import "qrc:/pages"
 
@@ -164,8 +165,13 @@ TestCase {
             { tag: "09", button: "buttonLastSession", fn: "ConsultarUltimaSessaoFiscal",
               answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|02/01/2019 03:04:05|123|CFe35190161",
               labels: "retFimAFim" },
+            // A link answer has no alert code: its message reads as a message.
             { tag: "13", button: "buttonLink", fn: "AssociarAssinatura",
-              answer: "000010|13000|Assinatura do AC registrada||", labels: "names1" },
+              answer: "000010|13000|Assinatura do AC registrada||", labels: "names2" },
+            // Some makers put an alert code before the message of a busy answer.
+            { tag: "08098 with an alert code", button: "buttonConsult", fn: "ConsultarSAT",
+              answer: "000412|08098|0000|SAT em processamento. Tente novamente.||", labels: "names2",
+              alertCode: true },
             { tag: "09, end-to-end", button: "buttonEndToEnd", fn: "TesteFimAFim",
               answer: "000010|09000|Emitido com sucesso|||QmFzZTY0|20190102030405|123|CFe35190161",
               labels: "retFimAFim" },
@@ -182,7 +188,9 @@ TestCase {
         else
             OrvoSim.setNextAnswer(data.fn, data.answer)
         var dialog = pressAndWait(data.button)
-        var labels = page[data.labels]
+        var labels = page[data.labels].slice()
+        if (data.alertCode)
+            labels.splice(2, 0, "Código CCCC")
         var shown = rows(dialog)
         var fields = data.timeout ? 3 : data.answer.split("|").length
         compare(shown.length, fields)
@@ -194,6 +202,48 @@ TestCase {
         } else {
             compare(shown[1].value, data.answer.split("|")[1])
         }
+    }
+
+    // An answer is the driver's text: a tag in it is shown as written, never obeyed (no image
+    // fetched from the network, no font, no link).
+    function test_answerIsNeverReadAsMarkup() {
+        var port = OrvoSim.listen()
+        var image = "<img src=\"http://127.0.0.1:" + port + "/x.png\">"
+        var font = "<font size=7 color=red>ATIVADO</font>"
+        var link = "<a href=\"http://127.0.0.1:" + port + "/y\">aqui</a>"
+        OrvoSim.setNextAnswer("ConsultarSAT", "000011|08000|" + image + "|" + font + "|" + link)
+        var dialog = pressAndWait("buttonConsult")
+        var list = dialog.list
+        tryVerify(function() { return list.count === 5 && list.itemAtIndex(4) !== null })
+        for (var i = 2; i < 5; ++i) {
+            var value = findChild(list.itemAtIndex(i), "rowValue")
+            verify(value)
+            compare(value.textFormat, Text.PlainText)
+            // The text laid out is the text received, brackets and all.
+            verify(value.contentWidth > 0)
+        }
+        compare(findChild(list.itemAtIndex(2), "rowValue").text, image)
+        wait(500)
+        compare(OrvoSim.connectionsSeen(), 0)
+    }
+
+    // The change of code refuses what would reach the module as pieces of the codes.
+    function test_changeCodeRefusesSeparators() {
+        press("buttonChangeCode")
+        var dialog = findChild(page, "dialogChangeKey")
+        tryCompare(dialog, "opened", true)
+        var problem = findChild(dialog, "changeCodeProblem")
+        var ok = dialog.standardButton(Dialog.Ok)
+        findChild(dialog, "newActCode").text = "novo|codigo"
+        findChild(dialog, "confNewActCode").text = "novo|codigo"
+        verify(problem.visible)
+        verify(problem.text.indexOf("não pode ter") >= 0, problem.text)
+        compare(ok.enabled, false)
+        findChild(dialog, "newActCode").text = "novocodigo"
+        findChild(dialog, "confNewActCode").text = "novocodigo"
+        compare(problem.visible, false)
+        compare(ok.enabled, true)
+        dialog.close()
     }
 
     function test_extraFieldsHaveEmptyLabels() {
@@ -219,6 +269,69 @@ TestCase {
         verify(list.columnWidths["name"] > 100)
         verify(list.columnWidths["value"] >= 50)
         verify(list.nameWidth <= list.width * 0.45 + 0.5)
+    }
+
+    // The verdict sits above the rows: one line per finding, its level, figure and advice.
+    function test_statusVerdictAboveTheRows_data() {
+        return [
+            { tag: "healthy SAT", fault: "", overall: "ok" },
+            { tag: "certificate expiring", fault: "cert-expiring", overall: "atenção",
+              area: "Certificado", figure: "vence em 10 dias" },
+            { tag: "MF-e blocked by SEFAZ", fault: "sefaz-blocked", uf: ce, overall: "crítico",
+              area: "Bloqueio", figure: "bloqueado pela SEFAZ" },
+            { tag: "memory full", fault: "memory-full memory-units", overall: "crítico",
+              area: "Memória", figure: "96 % usada" }
+        ]
+    }
+
+    function test_statusVerdictAboveTheRows(data) {
+        var faultFile = OrvoSim.root + "/simulator/fault"
+        verify(OrvoSim.writeTextFile(faultFile, data.fault))
+        if (data.uf !== undefined)
+            g_settings.ufName = data.uf
+        // An activated unit: it has a certificate and has talked to the tax authority.
+        var activation = pressAndWait("buttonActivate")
+        activation.close()
+        tryCompare(activation, "visible", false)
+        receivedSpy.clear()
+        var dialog = pressAndWait("buttonStatus")
+        OrvoSim.removeFile(faultFile)
+        var view = findChild(dialog, "healthVerdict")
+        verify(view && view.visible)
+        compare(dialog.verdict.overallName, data.overall)
+        // The list's header, above the first row, so both scroll together.
+        compare(dialog.list.headerItem, view)
+        verify(view.height > 0)
+        var summary = findChild(view, "healthSummary")
+        verify(summary.text.indexOf("Saúde do módulo: ") === 0, summary.text)
+        if (data.area === undefined) {
+            compare(summary.text, "Saúde do módulo: Módulo saudável")
+            return
+        }
+        var found = false
+        for (var i = 0; i < dialog.verdict.findings.length; ++i) {
+            var finding = dialog.verdict.findings[i]
+            if (finding.areaName === data.area) {
+                found = true
+                compare(finding.levelName, data.overall)
+                verify(finding.figure.indexOf(data.figure) === 0, finding.figure)
+                verify(finding.advice.length > 0)
+            }
+        }
+        verify(found, data.area)
+        // The copied text starts with the verdict.
+        mouseClick(findChild(dialog, "copyButton"))
+        clipboardProbe.text = ""
+        clipboardProbe.paste()
+        verify(clipboardProbe.text.indexOf("Saúde do módulo: ") === 0, clipboardProbe.text)
+        verify(clipboardProbe.text.indexOf(data.area + ": " + data.overall + ": " + data.figure) > 0,
+               clipboardProbe.text)
+    }
+
+    function test_otherAnswersHaveNoVerdict() {
+        var dialog = pressAndWait("buttonConsult")
+        compare(findChild(dialog, "healthVerdict").visible, false)
+        compare(findChild(dialog, "healthVerdict").height, 0)
     }
 
     function test_eachRequestGetsAFreshDialog() {

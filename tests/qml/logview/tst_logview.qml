@@ -135,6 +135,20 @@ TestCase {
         compare(row(1).type, "erro")
     }
 
+    // The module's log and message are its own text: a tag is shown as written, never obeyed.
+    function test_logTextIsNeverReadAsMarkup() {
+        var port = OrvoSim.listen()
+        var image = "<img src=\"http://127.0.0.1:" + port + "/x.png\">"
+        var log = "20190102030405|MFE-AC|info|" + image + "\n20190102030406|AC-MFE|erro|<font size=7>ATIVADO</font>"
+        OrvoSim.setNextAnswer("ExtrairLogs", "000001|15000|" + image + "|||" + Qt.btoa(log))
+        extract()
+        compare(part("sourceModel").count, 2)
+        compare(part("resultLabel").textFormat, Text.PlainText)
+        verify(part("resultLabel").text.indexOf(image) >= 0)
+        wait(500)
+        compare(OrvoSim.connectionsSeen(), 0)
+    }
+
     function test_refusedExtractionShowsTheMessage() {
         OrvoSim.setNextAnswer("ExtrairLogs", "000001|15001|Código de ativação inválido||")
         fill([{ "details": "de antes" }])

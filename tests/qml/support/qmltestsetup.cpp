@@ -9,6 +9,7 @@
 #include "qmlregistration.h"
 #include "settings.h"
 #include "simhooks.h"
+#include "writenotices.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -65,6 +66,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("g_fileio"), m_fileIO);
     context->setContextProperty(QStringLiteral("OrvoSim"), m_sim);
     context->setContextProperty(QStringLiteral("g_log"), Log::instance());
+    context->setContextProperty(QStringLiteral("g_notices"), WriteNotices::instance());
 }
 
 void QmlTestSetup::cleanupTestCase()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTcpSocket>
 
 namespace {
 QtMessageHandler s_testHandler = nullptr;
@@ -174,4 +175,21 @@ bool SimHooks::makePath(const QString& path) const
 bool SimHooks::removePath(const QString& path) const
 {
     return QDir(path).removeRecursively();
+}
+
+int SimHooks::listen()
+{
+    if (!m_listener) {
+        m_listener = new QTcpServer(this);
+        connect(m_listener, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
+                ++m_connections;
+                socket->deleteLater();
+            }
+        });
+        if (!m_listener->listen(QHostAddress::LocalHost, 0))
+            qWarning() << "no listener:" << m_listener->errorString();
+    }
+    m_connections = 0;
+    return m_listener->serverPort();
 }

@@ -4,6 +4,7 @@
 #include "orvotest.h"
 
 #include <QObject>
+#include <QTcpServer>
 #include <QVariant>
 
 // The substitute driver's test hooks and the sandbox, as the QML tests see them (context object
@@ -59,7 +60,14 @@ public:
     // Copies a file, making the folders on the way; false when it could not.
     Q_INVOKABLE bool copyFile(const QString& from, const QString& to) const;
 
+    // A listener on 127.0.0.1 that counts the connections made to it: a page that obeys markup
+    // from an answer (an image to fetch) shows up here. Returns its port.
+    Q_INVOKABLE int listen();
+    Q_INVOKABLE int connectionsSeen() const { return m_connections; }
+
 private:
+    QTcpServer* m_listener = nullptr;
+    int m_connections = 0;
     QString m_root;
     OrvoTest::Simulator m_sim;
     bool m_loaded = false;

@@ -1,0 +1,23 @@
+#include "healthlevel.h"
+
+QString HealthLevel::name(Level level)
+{
+    switch (level) {
+    case Ok:
+        return QStringLiteral("ok");
+    case Attention:
+        return QStringLiteral("atenção");
+    case Critical:
+        return QStringLiteral("crítico");
+    }
+    return QStringLiteral("ok");
+}
+
+HealthLevel::Level HealthLevel::fromName(const QString& name)
+{
+    if (name == QLatin1String("crítico"))
+        return Critical;
+    if (name == QStringLiteral("atenção"))
+        return Attention;
+    return Ok;
+}
