@@ -92,6 +92,7 @@ ApplicationWindow {
         currentIndex: tabBar.currentIndex
         FiscalFunctions {
             id: fiscalFunctions
+            onSettingsRequested: headerBar.startDialogSetting()
         }
         // Built the first time its tab is chosen: the log viewer's table costs start-up time that
         // the first page does not need.

@@ -21,7 +21,8 @@ if [ "${ORVO_QT:-5}" = 6 ]; then
         qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
         qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
         qml6-module-qtquick-controls qml6-module-qtquick-templates
-        qml6-module-qt-labs-platform qml6-module-qt-labs-settings qml6-module-qttest
+        qml6-module-qt-labs-platform qml6-module-qt-labs-settings qml6-module-qt-labs-folderlistmodel
+        qml6-module-qttest
     )
 else
     packages+=(
@@ -30,7 +31,8 @@ else
         qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
         qml-module-qtquick-controls2 qml-module-qtquick-templates2
         qml-module-qtqml-models2
-        qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qttest
+        qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qt-labs-folderlistmodel qml-module-qttest
+        qttranslations5-l10n
     )
 fi
 

@@ -3,7 +3,6 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Window 2.12
-import Qt.labs.platform 1.1 as Platform
 import FontAwesome 1.0
 import Orvo.FiscalCode 1.0
 import Orvo.FiscalModule 1.0
@@ -19,6 +18,18 @@ Page {
     property var names2: resultRows.names2
     // Results are saved where the last one went; the documents folder until then.
     property url resultFolder: resultExport.defaultFolder()
+
+    // The technician asked for the module settings (the window's header opens them).
+    signal settingsRequested()
+
+    // The button whose answer is shown: the focus goes back to it when the answer is closed, so
+    // the keyboard goes on from where it was.
+    property Item returnFocus: null
+
+    function restoreFocus() {
+        if (returnFocus)
+            returnFocus.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     FiscalModule {
         id: control
@@ -43,6 +54,26 @@ Page {
 
     ResultExport {
         id: resultExport
+    }
+
+    // Consultar, Estado Operacional and the two connection checks in one go, with the verdict.
+    Diagnosis {
+        id: diagnosis
+        objectName: "diagnosis"
+        settings: g_settings
+    }
+
+    // Reports go where the last one went; the documents folder until then.
+    property url reportFolder: resultExport.defaultFolder()
+
+    function startDiagnosis() {
+        diagnosisDialog.status = ""
+        diagnosisDialog.open()
+        diagnosis.start()
+    }
+
+    AnswerAdvice {
+        id: advice
     }
 
     function startDialog() {
@@ -77,10 +108,17 @@ Page {
     }
 
     function showResult(obj) {
+        // An activated module takes its real code from now on, whatever became of the dialog.
+        if (advice.activated(obj.code, obj.payload)) {
+            console.log("FiscalFunctions: module activated")
+            g_settings.active = true
+            g_settings.save()
+        }
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
         loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload))
+        loader.item.hint = advice.hint(obj.payload)
         stopDialog()
     }
 
@@ -106,6 +144,8 @@ Page {
             property string functionName: ""
             // The health of the module a status answer shows, above its rows.
             property var verdict: ({})
+            // What to check or do about the answer, below its rows.
+            property string hint: ""
 
             parent: Overlay.overlay
             modal: true
@@ -115,6 +155,7 @@ Page {
             height: width
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 10)
+            onClosed: page.restoreFocus()
 
             function fill(name, newRows, newVerdict) {
                 functionName = name
@@ -182,6 +223,7 @@ Page {
                     clip: true
                     model: ListModel {
                         id: listModel
+                        onCountChanged: listView.measure()
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
 
@@ -198,7 +240,9 @@ Page {
                     readonly property real valueWidth: Math.max(0, Math.min(columnWidths["value"],
                                                                              width - nameWidth - 5))
 
-                    onCountChanged: {
+                    // Follows the rows of the model itself: the view may count them only once it
+                    // has been laid out, after the rows were measured.
+                    function measure() {
                         var widths = columnWidths
                         for (var c = 0; c < calculatedColumns.length; ++c) {
                             var key = calculatedColumns[c]
@@ -242,6 +286,17 @@ Page {
                 }
 
                 Label {
+                    objectName: "resultHint"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    color: Material.accent
+                    visible: text.length > 0
+                    text: dialog.hint
+                }
+
+                Label {
                     id: statusLabel
                     objectName: "resultStatus"
                     Layout.fillWidth: true
@@ -269,13 +324,221 @@ Page {
         }
     }
 
-    Platform.FolderDialog {
+    PathChooser {
         id: folderDialog
+        objectName: "resultFolderChooser"
         title: "Pasta onde salvar o retorno"
-        onAccepted: {
+        selectFolder: true
+        onChosen: {
             if (loader.item)
-                loader.item.saveTo(folder)
+                loader.item.saveTo(url)
         }
+    }
+
+    Dialog {
+        id: diagnosisDialog
+        objectName: "diagnosisDialog"
+        title: "Diagnóstico"
+        parent: Overlay.overlay
+        modal: true
+        focus: true
+        width: Math.round(Math.min(parent.width * 0.8, 960))
+        height: Math.round(parent.height * 0.88)
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
+
+        property alias status: reportStatus.text
+
+        function stateLevel(state) {
+            return state === "ok" ? 0 : state === "falhou" ? 2 : state === "executando" ? 1 : -1
+        }
+
+        function saveReportTo(folder) {
+            var result = diagnosis.saveReport(folder)
+            if (result.ok) {
+                page.reportFolder = folder
+                status = "Relatório salvo em " + result.path
+            } else {
+                status = "Não foi possível gravar o relatório " + result.path
+            }
+            return result
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "saveReportButton"
+                text: "Salvar relatório"
+                flat: true
+                enabled: diagnosis.finished && !diagnosis.running
+                Accessible.name: "Salvar relatório em PDF"
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: {
+                    reportFolderDialog.currentFolder = page.reportFolder
+                    reportFolderDialog.open()
+                }
+            }
+            Button {
+                objectName: "repeatDiagnosisButton"
+                text: "Repetir"
+                flat: true
+                enabled: !diagnosis.running
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: page.startDiagnosis()
+            }
+            Button {
+                objectName: "closeDiagnosisButton"
+                text: "Fechar"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+
+        Flickable {
+            id: diagnosisFlick
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: diagnosisColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            ColumnLayout {
+                id: diagnosisColumn
+                width: diagnosisFlick.width - 12
+                spacing: 8
+
+                RowLayout {
+                    visible: diagnosis.running
+                    spacing: 10
+                    BusyIndicator {
+                        objectName: "diagnosisBusy"
+                        running: diagnosis.running
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                    }
+                    Label {
+                        text: "Diagnóstico em andamento…"
+                        font.pixelSize: 15
+                    }
+                }
+
+                HealthVerdictView {
+                    objectName: "diagnosisVerdict"
+                    Layout.fillWidth: true
+                    verdict: diagnosis.verdict
+                }
+
+                Label {
+                    text: "Módulo"
+                    font.bold: true
+                    font.pixelSize: 15
+                    visible: diagnosis.finished
+                }
+                GridLayout {
+                    columns: 2
+                    columnSpacing: 12
+                    rowSpacing: 2
+                    visible: diagnosis.finished
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: diagnosis.identity
+                        delegate: Label {
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            font.bold: true
+                            Layout.row: index
+                            Layout.column: 0
+                        }
+                    }
+                    Repeater {
+                        model: diagnosis.identity
+                        delegate: Label {
+                            objectName: "identityValue"
+                            text: modelData.value
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            Layout.row: index
+                            Layout.column: 1
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+
+                Label {
+                    text: "Etapas"
+                    font.bold: true
+                    font.pixelSize: 15
+                }
+                Repeater {
+                    model: diagnosis.steps
+                    delegate: RowLayout {
+                        objectName: "diagnosisStep"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.name + ", " + modelData.state
+                                         + (modelData.outcome.length > 0 ? ": " + modelData.outcome : "")
+                        HealthLevelBadge {
+                            level: diagnosisDialog.stateLevel(modelData.state)
+                            name: modelData.state
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        Label {
+                            text: modelData.name + (modelData.outcome.length > 0 ? ": " + modelData.outcome : "")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+
+                Label {
+                    text: "Estado operacional"
+                    font.bold: true
+                    font.pixelSize: 15
+                    visible: diagnosis.statusRows.length > 0
+                }
+                Repeater {
+                    model: diagnosis.statusRows
+                    delegate: RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 5
+                        Label {
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            font.bold: true
+                            wrapMode: Text.Wrap
+                            Layout.preferredWidth: Math.round(diagnosisColumn.width * 0.4)
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        Label {
+                            text: modelData.value
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                        }
+                    }
+                }
+
+                Label {
+                    id: reportStatus
+                    objectName: "reportStatus"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    visible: text.length > 0
+                }
+            }
+        }
+    }
+
+    PathChooser {
+        id: reportFolderDialog
+        objectName: "reportFolderChooser"
+        title: "Pasta onde salvar o relatório"
+        selectFolder: true
+        onChosen: diagnosisDialog.saveReportTo(url)
     }
 
     Dialog {
@@ -285,7 +548,7 @@ Page {
         parent: Overlay.overlay
         modal: true
         focus: true
-        standardButtons: Dialog.Ok
+        standardButtons: Dialog.Ok | Dialog.Cancel
         width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
         x: Math.round((parent.width - width) / 2)
         y: Math.round(parent.height / 6)
@@ -307,7 +570,15 @@ Page {
                 ok.enabled = problem === ""
         }
         onProblemChanged: settleOk()
-        onOpened: settleOk()
+        onOpened: {
+            settleOk()
+            cmbCode.forceActiveFocus()
+        }
+        // Given up: back to the button. Sent: the answer's window takes over.
+        onClosed: {
+            if (!(loader.item && loader.item.visible))
+                page.restoreFocus()
+        }
 
         onAccepted: {
             var request = requests.changeCode(cmbCode.currentText, newActCode.text, confNewActCode.text)
@@ -347,6 +618,10 @@ Page {
                 Layout.fillWidth: true
                 text: g_settings.activateCode
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 onTextChanged: g_settings.activateCode = text
             }
 
@@ -359,6 +634,10 @@ Page {
                 maximumLength: 32
                 Layout.fillWidth: true
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             Label {
@@ -369,7 +648,15 @@ Page {
                 objectName: "confNewActCode"
                 maximumLength: 32
                 Layout.fillWidth: true
+                onAccepted: {
+                    if (dialogChangeKey.problem === "")
+                        dialogChangeKey.accept()
+                }
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             CheckBox {
@@ -395,7 +682,35 @@ Page {
     ColumnLayout {
         anchors.fill: parent
 
+        // With no module configured every button would only time out: say so first.
+        Pane {
+            objectName: "setupNotice"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 10
+            visible: requests.missingSetup !== ""
+            Material.elevation: 2
+            RowLayout {
+                anchors.fill: parent
+                spacing: 16
+                Label {
+                    objectName: "setupSentence"
+                    text: requests.missingSetup
+                    font.pixelSize: 16
+                    wrapMode: Text.Wrap
+                    Layout.maximumWidth: Math.max(200, page.width * 0.6)
+                }
+                Button {
+                    objectName: "openSettings"
+                    text: "Abrir configurações do módulo"
+                    highlighted: true
+                    Accessible.name: text
+                    onClicked: page.settingsRequested()
+                }
+            }
+        }
+
         GroupBox {
+            id: functionsGroup
             Layout.alignment: Qt.AlignCenter
             Layout.preferredWidth: Window.width / 2
             Layout.preferredHeight: Window.height * 0.7
@@ -435,6 +750,7 @@ Page {
 
                     // A large glyph with its caption below.
                     delegate: Button {
+                        id: functionButton
                         objectName: modelData.name
                         flat: true
                         padding: 25
@@ -445,7 +761,12 @@ Page {
                         font.family: FontAwesome.fontFamilySolid
                         font.pixelSize: Layout.minimumWidth / 2
                         text: modelData.glyph
+                        // Named by its caption: the glyph means nothing read aloud.
+                        Accessible.name: modelData.caption
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         onClicked: {
+                            page.returnFocus = functionButton
                             if (modelData.operation === FunctionRequest.ChangeCode)
                                 dialogChangeKey.open()
                             else
@@ -461,6 +782,39 @@ Page {
                     }
                 }
             }
+        }
+
+        // Beside the grid, not in it: the twelve functions keep their places.
+        Button {
+            id: buttonDiagnosis
+            objectName: "buttonDiagnosis"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 12
+            highlighted: true
+            text: "Diagnóstico"
+            font.pixelSize: 16
+            leftPadding: 24
+            rightPadding: 24
+            contentItem: Row {
+                spacing: 10
+                Label {
+                    text: FontAwesome.stethoscope
+                    font.family: FontAwesome.fontFamilySolid
+                    font.pixelSize: 18
+                    color: buttonDiagnosis.Material.foreground
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: buttonDiagnosis.text
+                    font: buttonDiagnosis.font
+                    color: buttonDiagnosis.Material.foreground
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            Accessible.name: "Diagnóstico"
+            Accessible.description: "Consulta o módulo, lê o estado operacional, testa as conexões e avalia a saúde do módulo"
+            enabled: !diagnosis.running
+            onClicked: page.startDiagnosis()
         }
     }
 }

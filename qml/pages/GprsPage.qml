@@ -68,6 +68,10 @@ ColumnLayout {
                 Layout.fillWidth: true
                 maximumLength: 32
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 text: gprsPage.config.password
                 onTextChanged: gprsPage.config.password = text
             }

@@ -18,6 +18,16 @@ Pane {
     property string g_clock: "? ?"
     property alias consultModule: timerConsultModule
     property bool consulting: false
+    // Whether the module has answered a check yet: until then its state is not shown.
+    property bool answered: false
+    // Why the circles show "?", for their tool tips.
+    readonly property string unknownState: {
+        if (g_ufName !== "?")
+            return ""
+        if (g_settings.ufName.split(" - ").length < 2)
+            return "\"?\": o estado (UF) do módulo não foi escolhido. Escolha a Federação nas configurações do módulo."
+        return "\"?\": o estado (UF) aparece depois da primeira consulta ao módulo, que ainda não respondeu."
+    }
 
     // Every module check's answer, for the tray to show.
     signal notification(string title, string message)
@@ -51,13 +61,14 @@ Pane {
         objectName: "headerControl"
         onReceived: {
             toolbar.consulting = false
+            toolbar.answered = true
             var payload = obj.payload
             var sat = payload.indexOf("SAT")
             var mfe = payload.indexOf("MFE")
             var timeout = payload.indexOf("TIMEOUT")
             console.log("Header", JSON.stringify(obj), sat, mfe, timeout)
             control.setDll(g_settings.dllPath)
-            toolbar.notification(qsTr("Retorno: "), payload)
+            toolbar.notification("Ativador Orvo", advice.sentence(g_settings.serialNumber, payload))
             var uf = g_settings.ufName.split(" - ")
             toolbar.g_ufName = uf.length > 1 ? uf[1] : "?"
             if (sat >= 0 || mfe >= 0)
@@ -65,6 +76,10 @@ Pane {
             if (timeout >= 0)
                 statusModule.color = toolbar.dark
         }
+    }
+
+    AnswerAdvice {
+        id: advice
     }
 
     NtpTest {
@@ -83,8 +98,10 @@ Pane {
         onAvailableChanged: sefazService.color = available ? toolbar.light : toolbar.dark
     }
 
-    // A status button: a glyph with a small circle that names the federal state.
+    // A status button: a glyph with a small circle that names the federal state, then its
+    // caption. The three sit side by side, so the circle never hides the glyph or the caption.
     component StatusButton: ToolButton {
+        id: statusButton
         property color color: toolbar.dark
         property string glyph
         property string caption
@@ -93,38 +110,65 @@ Pane {
         font.pixelSize: 26
         text: caption.length > 0 ? glyph + " " + caption : glyph
         Material.foreground: color
-        ToolTip.visible: hovered
+        focusPolicy: Qt.StrongFocus
+        ToolTip.visible: hovered || visualFocus
         ToolTip.timeout: 5000
-        ToolTip.text: tip
-        Rectangle {
-            width: 22
-            height: 22
-            radius: width / 2
-            color: Material.primary
-            border.color: "white"
-            border.width: 2
-            // Sits on the glyph's lower corner, clear of the serial number beside it.
-            x: parent.leftPadding + 18
-            anchors.bottom: parent.bottom
+        ToolTip.text: toolbar.unknownState === "" ? tip : tip + "\n" + toolbar.unknownState
+        Accessible.name: caption.length > 0 ? tip + " " + caption : tip
+        contentItem: Row {
+            spacing: 4
             Label {
-                anchors.centerIn: parent
-                text: toolbar.g_ufName
-                color: "white"
-                font.bold: true
-                font.pixelSize: 12
+                objectName: "glyph"
+                anchors.verticalCenter: parent.verticalCenter
+                font: statusButton.font
+                color: statusButton.color
+                text: statusButton.glyph
+            }
+            Rectangle {
+                objectName: "badge"
+                width: 22
+                height: 22
+                radius: width / 2
+                anchors.bottom: parent.bottom
+                color: Material.primary
+                border.color: "white"
+                border.width: 2
+                Label {
+                    objectName: "badgeText"
+                    anchors.centerIn: parent
+                    text: toolbar.g_ufName
+                    color: "white"
+                    font.bold: true
+                    font.pixelSize: 12
+                }
+            }
+            Label {
+                objectName: "caption"
+                anchors.verticalCenter: parent.verticalCenter
+                leftPadding: 4
+                visible: statusButton.caption.length > 0
+                font.pixelSize: 18
+                color: statusButton.color
+                text: statusButton.caption
             }
         }
     }
 
+    // A glyph for the eye, its tool tip for the ear: the tip names the button in words.
     component GlyphButton: ToolButton {
+        id: glyphButton
         property string glyph
         property string tip
         font.family: FontAwesome.fontFamilySolid
         font.pixelSize: 26
         text: glyph
-        ToolTip.visible: hovered
+        focusPolicy: Qt.StrongFocus
+        ToolTip.visible: hovered || visualFocus
         ToolTip.timeout: 5000
         ToolTip.text: tip
+        Accessible.name: tip
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
     }
 
     // Every opening builds its dialog afresh, so nothing a closed one showed comes back.
@@ -161,7 +205,8 @@ Pane {
             modal: true
             clip: true
             focus: true
-            closePolicy: Popup.NoAutoClose
+            // Esc is Cancel: the page reloads what is stored when it is hidden.
+            closePolicy: Popup.CloseOnEscape
             standardButtons: Dialog.Save | Dialog.Cancel
             width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
             height: Math.round(0.9 * Math.min(parent.width, parent.height))
@@ -191,12 +236,15 @@ Pane {
             modal: true
             focus: true
             clip: true
-            closePolicy: Popup.NoAutoClose
+            // Esc is Cancel: what was typed is dropped.
+            closePolicy: Popup.CloseOnEscape
             width: Math.min(parent.width, parent.height)
             height: parent.height - 2 * y
             x: Math.round((parent.width - width) / 2)
             y: Math.round(parent.height / 20)
+            onClosed: settingsPage.closedAside()
             ModuleSettingsPage {
+                id: settingsPage
                 anchors.fill: parent
             }
         }
@@ -247,6 +295,8 @@ Pane {
                     font.bold: true
                     wrapMode: Text.Wrap
                     Layout.preferredWidth: aboutDialog.width * 0.7
+                    // Gives way on a small screen, so the grid stays inside the dialog.
+                    Layout.fillWidth: true
                     Layout.margins: 5
                 }
                 Label {
@@ -254,6 +304,8 @@ Pane {
                     text: aboutInfo.basedOn
                     wrapMode: Text.Wrap
                     Layout.preferredWidth: aboutDialog.width * 0.7
+                    // Gives way on a small screen, so the grid stays inside the dialog.
+                    Layout.fillWidth: true
                     Layout.margins: 5
                 }
                 Label {
@@ -262,6 +314,8 @@ Pane {
                     text: "Build " + g_settings.build
                     wrapMode: Text.Wrap
                     Layout.preferredWidth: aboutDialog.width * 0.7
+                    // Gives way on a small screen, so the grid stays inside the dialog.
+                    Layout.fillWidth: true
                     Layout.margins: 5
                 }
                 Label {
@@ -390,9 +444,13 @@ Pane {
                 font.pixelSize: 26
                 text: FontAwesome.clockO
                 Material.foreground: color
-                ToolTip.visible: hovered
+                focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.timeout: 5000
-                ToolTip.text: "Comunicação com o serviço NTP na porta 123"
+                ToolTip.text: toolbar.g_clock === "? ?"
+                              ? "Comunicação com o serviço NTP na porta 123\n\"?\": a hora certa aparece quando o serviço NTP responder."
+                              : "Comunicação com o serviço NTP na porta 123"
+                Accessible.name: "Comunicação com o serviço NTP na porta 123"
             }
             Label {
                 font.bold: true

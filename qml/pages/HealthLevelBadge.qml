@@ -1,7 +1,8 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 
-// A health level as a coloured tag that also says it in words: OK, ATENÇÃO, CRÍTICO.
+// A health level as a coloured tag that also says it in words: OK, ATENÇÃO, CRÍTICO (a negative
+// level is neutral: something not judged yet).
 Rectangle {
     id: badge
 
@@ -11,7 +12,7 @@ Rectangle {
     implicitWidth: 76
     implicitHeight: badgeText.implicitHeight + 6
     radius: 4
-    color: level === 2 ? "#E53935" : level === 1 ? "#FFB300" : "#43A047"
+    color: level === 2 ? "#E53935" : level === 1 ? "#FFB300" : level === 0 ? "#43A047" : "#757575"
 
     Label {
         id: badgeText

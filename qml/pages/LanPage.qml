@@ -239,6 +239,10 @@ ColumnLayout {
                     objectName: "password"
                     maximumLength: 32
                     echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                    // A masked field clears itself on the first key it sees, Tab included: moving on
+                    // must not wipe what is stored.
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     text: lanPage.config.proxyPassWord
                     onTextChanged: lanPage.config.proxyPassWord = text
                 }
@@ -253,14 +257,5 @@ ColumnLayout {
                 }
             }
         }
-    }
-
-    Label {
-        objectName: "problems"
-        Layout.fillWidth: true
-        visible: lanPage.problems.length > 0
-        text: lanPage.problems.join("\n")
-        color: lanPage.warning
-        wrapMode: Text.Wrap
     }
 }

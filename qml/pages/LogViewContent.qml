@@ -129,6 +129,9 @@ Item {
             objectName: "progressBar"
             Layout.alignment: Qt.AlignHCenter
             indeterminate: false
+            // Idle, an empty bar is only a dark line that explains nothing; its room is kept so
+            // the table does not jump when work starts.
+            opacity: indeterminate ? 1 : 0
 
             function runnig() {
                 indeterminate = true
@@ -381,6 +384,7 @@ Item {
                 font.family: FontAwesome.fontFamilySolid
                 font.pixelSize: 26
                 text: FontAwesome.timesCircle
+                Accessible.name: qsTr("Remover filtro")
                 onClicked: {
                     console.log(index)
                     if (index === 0)

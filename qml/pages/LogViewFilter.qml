@@ -3,7 +3,6 @@ import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Window 2.12
 import FontAwesome 1.0
-import Qt.labs.platform 1.1 as Platform
 
 ColumnLayout {
     id: logViewFilter
@@ -29,11 +28,12 @@ ColumnLayout {
         folderDialog.open()
     }
 
-    Platform.FolderDialog {
+    PathChooser {
         id: folderDialog
         objectName: "saveFolderDialog"
         title: qsTr("Pasta onde salvar o log")
-        onAccepted: logController.saveFolder = folder
+        selectFolder: true
+        onChosen: logController.saveFolder = url
     }
 
     function extract() {
@@ -143,7 +143,10 @@ ColumnLayout {
             text: FontAwesome.database + " Extrair Log " + (progress * 100).toFixed(2) + "%"
             ToolTip.visible: hovered
             ToolTip.timeout: 5000
-            ToolTip.text: qsTr("Extrai logs do módulo e atualizar a base de dados local.")
+            // A hold starts it: a passing click on a customer's counter must not.
+            ToolTip.text: qsTr("Mantenha pressionado até a barra encher para trazer o log do módulo para a tabela.")
+            Accessible.name: qsTr("Extrair Log")
+            Accessible.description: ToolTip.text
             onActivated: logViewFilter.extract()
         }
 
@@ -165,6 +168,17 @@ ColumnLayout {
             visible: control.requestRx
         }
 
+        // What to check or do about that answer.
+        Label {
+            objectName: "hintLabel"
+            Layout.maximumWidth: Window.width * 0.3
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            text: logController.hint
+            visible: text !== ""
+        }
+
         Button {
             objectName: "clearButton"
             flat: true
@@ -174,6 +188,7 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.timeout: 5000
             ToolTip.text: qsTr("Limpa a tabela.")
+            Accessible.name: qsTr("Limpar Tabela")
             onClicked: logController.clear()
         }
 
@@ -182,6 +197,12 @@ ColumnLayout {
             objectName: "saveButton"
             Layout.leftMargin: 20
             text: FontAwesome.save + " Salvar Log " + (progress * 100).toFixed(2) + "%"
+            Accessible.name: qsTr("Salvar Log")
+            Accessible.description: qsTr("Mantenha pressionado para salvar as linhas mostradas na pasta escolhida.")
+            ToolTip.visible: hovered && !saveMessage.visible
+            ToolTip.delay: 500
+            ToolTip.timeout: 5000
+            ToolTip.text: Accessible.description
             // Rows hidden by the keyword are not saved; with none shown there is nothing to save.
             enabled: logController.sourceModel.count > 0 && logController.proxyModel.count > 0
             onActivated: logViewFilter.save()

@@ -2,7 +2,6 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
-import Qt.labs.platform 1.1 as Platform
 import Orvo.FiscalModule 1.0
 import Orvo.ModuleForm 1.0
 
@@ -67,7 +66,13 @@ Pane {
         g_settings.loadFromDb()
     }
 
+    // One red tip at a time: a second one would cover the first and the field under it.
     function showTip(tip, field, text) {
+        var tips = [tipSerie, tipActCode, tipCnpj, tipSignature]
+        for (var i = 0; i < tips.length; ++i) {
+            if (tips[i] !== tip)
+                tips[i].hide()
+        }
         tip.parent = field
         tip.show(text, 5000)
     }
@@ -91,22 +96,38 @@ Pane {
             showTip(tip, field, result.note)
     }
 
-    function verifySerial() {
+    // Each check says whether its field is wrong and, unless told to keep quiet, shows why.
+    function verifySerial(quiet) {
         var problem = ModuleForm.serialProblem(sNumber.text)
-        if (problem !== "")
+        if (problem !== "" && !quiet)
             showTip(tipSerie, sNumber, problem)
+        return problem === ""
     }
 
-    function verifyActCode() {
+    // A serial number left half typed takes the focus back, so it is finished before anything
+    // else is filled in; an empty one lets the technician choose a saved module first.
+    function leaveSerial() {
+        if (verifySerial(false) || sNumber.text.replace(/[^0-9]/g, "") === "")
+            return
+        // Not while the focus is still moving away.
+        Qt.callLater(function () {
+            if (!sNumber.valid)
+                sNumber.forceActiveFocus()
+        })
+    }
+
+    function verifyActCode(quiet) {
         var problem = ModuleForm.activationCodeProblem(actCode.text)
-        if (problem !== "")
+        if (problem !== "" && !quiet)
             showTip(tipActCode, actCode, problem)
+        return problem === ""
     }
 
-    function verifyDataCnpj(field) {
+    function verifyDataCnpj(field, quiet) {
         var problem = ModuleForm.cnpjProblem(field.text)
-        if (problem !== "")
+        if (problem !== "" && !quiet)
             showTip(tipCnpj, field, problem)
+        return problem === ""
     }
 
     // Shown only when the digits differ: putting back what the field already holds would throw
@@ -140,7 +161,17 @@ Pane {
         control.setDll(path)
     }
 
+    // Whether "Ok" or "Cancel" has closed the form.
+    property bool settled: false
+
+    // The dialog was closed some other way (Esc): as "Cancel".
+    function closedAside() {
+        if (!settled)
+            cancel()
+    }
+
     function ok() {
+        settled = true
         console.log("Ok clicked")
         g_settings.save()
         closeDialog()
@@ -148,6 +179,7 @@ Pane {
     }
 
     function cancel() {
+        settled = true
         console.log("Cancel clicked")
         // What was typed here is dropped: the stored module and its driver are the ones in force.
         g_settings.loadFromRegister()
@@ -174,11 +206,12 @@ Pane {
         checkDriver()
     }
 
+    // On opening only the first wrong field says so; the others speak when they are left.
     function verifyAll() {
-        verifySerial()
-        verifyActCode()
-        verifyDataCnpj(cnpjCompany)
-        verifyDataCnpj(cnpjSwHouse)
+        var quiet = !verifySerial(false)
+        quiet = !verifyActCode(quiet) || quiet
+        quiet = !verifyDataCnpj(cnpjCompany, quiet) || quiet
+        verifyDataCnpj(cnpjSwHouse, quiet)
     }
 
     ToolTip {
@@ -202,21 +235,23 @@ Pane {
         background: Rectangle { color: page.warning; radius: 2 }
     }
 
-    Platform.FolderDialog {
+    PathChooser {
         id: folderDialog
+        objectName: "folderDialog"
         title: "Selecione a pasta do log"
-        // Its "folder" is the one accepted; the one it opens in is "currentFolder".
-        currentFolder: ModuleForm.folderOf(g_settings.logDllPath)
-        onAccepted: page.acceptLogFolder(folder)
+        selectFolder: true
+        onAboutToShow: currentFolder = ModuleForm.folderOf(g_settings.logDllPath)
+        onChosen: page.acceptLogFolder(url)
         onRejected: console.log("Canceled")
     }
 
-    Platform.FileDialog {
+    PathChooser {
         id: fileDialog
-        title: "Selecione a "
-        folder: ModuleForm.folderOf(g_settings.dllPath)
+        objectName: "fileDialog"
+        title: "Selecione a biblioteca do driver"
         nameFilters: ["Biblioteca do driver (*.so *.so.* *.dll *.dylib)", "Todos os arquivos (*)"]
-        onAccepted: page.acceptDriverFile(file)
+        onAboutToShow: currentFolder = ModuleForm.folderOf(g_settings.dllPath)
+        onChosen: page.acceptDriverFile(url)
         onRejected: console.log("Canceled")
     }
 
@@ -232,6 +267,8 @@ Pane {
             Layout.fillHeight: true
             clip: true
             contentWidth: availableWidth
+            // The scroll bar is drawn over the content: keep the fields out from under it.
+            rightPadding: ScrollBar.vertical.visible ? ScrollBar.vertical.width : 0
 
             GridLayout {
                 width: scroll.availableWidth
@@ -253,8 +290,14 @@ Pane {
                             editable: true
                             Layout.preferredWidth: 250
                             Layout.fillWidth: true
-                            model: g_settings.serialNumberList
-                            currentIndex: g_settings.serialNumberList.indexOf(g_settings.serialNumber)
+                            // The module in use is offered too, saved or not yet.
+                            model: {
+                                var list = [].concat(g_settings.serialNumberList)
+                                if (g_settings.serialNumber !== "" && list.indexOf(g_settings.serialNumber) < 0)
+                                    list.unshift(g_settings.serialNumber)
+                                return list
+                            }
+                            currentIndex: model.indexOf(g_settings.serialNumber)
                             onActivated: page.chooseSerial(true)
                             onAccepted: page.chooseSerial(false)
                             onActiveFocusChanged: {
@@ -335,6 +378,7 @@ Pane {
                 }
 
                 Label {
+                    objectName: "labelSerial"
                     text: "Número de série: <font color=\"red\">*</font>"
                     textFormat: Text.StyledText
                 }
@@ -362,7 +406,7 @@ Pane {
                     }
                     onActiveFocusChanged: {
                         if (!activeFocus)
-                            page.verifySerial()
+                            page.leaveSerial()
                     }
                     Keys.onPressed: {
                         if (event.matches(StandardKey.Paste)) {
@@ -386,6 +430,9 @@ Pane {
                 }
                 Button {
                     objectName: "editLogDllPath"
+                    Accessible.name: "Editar diretório do log da dll"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     flat: true
                     text: "Editar"
                     onClicked: folderDialog.open()
@@ -424,14 +471,21 @@ Pane {
                 }
                 Button {
                     objectName: "editDllPath"
+                    Accessible.name: "Editar driver do módulo"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     flat: true
                     text: "Editar"
                     enabled: dllPath.enabled
                     onClicked: fileDialog.open()
                 }
 
+                // Holds the label column's cell: an item of no size is left out of the grid,
+                // which would move every cell below it one place to the left.
                 Item {
                     visible: driverProblemLabel.visible
+                    implicitWidth: 1
+                    implicitHeight: 1
                 }
                 Label {
                     id: driverProblemLabel
@@ -447,6 +501,7 @@ Pane {
                 }
 
                 Label {
+                    objectName: "labelActCode"
                     text: "Código de Ativação: <font color=\"red\">*</font>"
                     textFormat: Text.StyledText
                 }
@@ -463,7 +518,7 @@ Pane {
                     onTextChanged: g_settings.activateCode = text
                     onActiveFocusChanged: {
                         if (!activeFocus)
-                            page.verifyActCode()
+                            page.verifyActCode(false)
                     }
                     Keys.onPressed: {
                         if (event.matches(StandardKey.Paste)) {
@@ -474,6 +529,7 @@ Pane {
                 }
 
                 Label {
+                    objectName: "labelCnpjCompany"
                     text: "CNPJ Estabelecimento: <font color=\"red\">*</font>"
                     textFormat: Text.StyledText
                 }
@@ -488,7 +544,7 @@ Pane {
                     onTextChanged: g_settings.cnpj = page.writeCnpj(cnpjCompany, g_settings.cnpj)
                     onActiveFocusChanged: {
                         if (!activeFocus)
-                            page.verifyDataCnpj(cnpjCompany)
+                            page.verifyDataCnpj(cnpjCompany, false)
                     }
                     Keys.onPressed: {
                         if (event.matches(StandardKey.Paste)) {
@@ -499,6 +555,7 @@ Pane {
                 }
 
                 Label {
+                    objectName: "labelCnpjSwHouse"
                     text: "CNPJ Software House: <font color=\"red\">*</font>"
                     textFormat: Text.StyledText
                 }
@@ -513,7 +570,7 @@ Pane {
                     onTextChanged: g_settings.cnpjSH = page.writeCnpj(cnpjSwHouse, g_settings.cnpjSH)
                     onActiveFocusChanged: {
                         if (!activeFocus)
-                            page.verifyDataCnpj(cnpjSwHouse)
+                            page.verifyDataCnpj(cnpjSwHouse, false)
                     }
                     Keys.onPressed: {
                         if (event.matches(StandardKey.Paste)) {
@@ -553,14 +610,18 @@ Pane {
             }
             Button {
                 objectName: "bCancel"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 flat: true
-                text: "Cancel"
+                text: "Cancelar"
                 Material.foreground: Material.accent
                 onClicked: page.cancel()
             }
             Button {
                 id: bOk
                 objectName: "bOk"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 flat: true
                 text: "Ok"
                 Material.foreground: Material.accent

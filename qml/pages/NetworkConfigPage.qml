@@ -99,16 +99,35 @@ Pane {
         leftPadding: 2
         rightPadding: 2
         checked: tabBar.currentIndex === index
-        onClicked: tabBar.currentIndex = index
+        Accessible.name: text
+        // Anywhere on the tab shows its page; only the box itself switches the interface.
+        onClicked: show()
+        function show() {
+            tabBar.currentIndex = index
+        }
         contentItem: ColumnLayout {
             spacing: 2
-            CheckBox {
-                id: check
-                objectName: "chk" + tab.name
+            RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                text: tab.text
-                checked: tab.config.enable
-                onToggled: tab.config.enable = checked
+                spacing: 0
+                CheckBox {
+                    id: check
+                    objectName: "chk" + tab.name
+                    checked: tab.config.enable
+                    Accessible.name: tab.text
+                    onToggled: {
+                        tab.config.enable = checked
+                        tab.show()
+                    }
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            tab.show()
+                    }
+                }
+                Label {
+                    objectName: "title" + tab.name
+                    text: tab.text
+                }
             }
             ComboBox {
                 id: combo
@@ -121,6 +140,15 @@ Pane {
                 model: ["1", "2", "3"]
                 currentIndex: page.priorityIndex(tab.config.priority)
                 displayText: qsTr("Prioridade: ") + currentText
+                Accessible.name: qsTr("Prioridade de ") + tab.text
+                onPressedChanged: {
+                    if (pressed)
+                        tab.show()
+                }
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        tab.show()
+                }
                 onActivated: page.definePriority(objectName)
             }
         }
@@ -186,6 +214,7 @@ Pane {
             ScrollView {
                 clip: true
                 contentWidth: availableWidth
+                rightPadding: ScrollBar.vertical.visible ? ScrollBar.vertical.width : 0
                 LanPage {
                     id: lanpage
                     objectName: "lanpage"
@@ -197,6 +226,7 @@ Pane {
             ScrollView {
                 clip: true
                 contentWidth: availableWidth
+                rightPadding: ScrollBar.vertical.visible ? ScrollBar.vertical.width : 0
                 WifiPage {
                     id: wifipage
                     objectName: "wifipage"
@@ -207,6 +237,7 @@ Pane {
             ScrollView {
                 clip: true
                 contentWidth: availableWidth
+                rightPadding: ScrollBar.vertical.visible ? ScrollBar.vertical.width : 0
                 GprsPage {
                     id: gprspage
                     objectName: "gprspage"

@@ -73,6 +73,10 @@ ColumnLayout {
                 Layout.fillWidth: true
                 maximumLength: 64
                 echoMode: showCode.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
+                // A masked field clears itself on the first key it sees, Tab included: moving on
+                // must not wipe what is stored.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 text: wifiPage.config.code
                 onTextChanged: wifiPage.config.code = text
             }

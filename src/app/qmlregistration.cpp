@@ -1,6 +1,7 @@
 #include "qmlregistration.h"
 
 #include "aboutinfo.h"
+#include "answeradvice.h"
 #include "dbmanager.h"
 #include "extractlog.h"
 #include "fiscalcode.h"
@@ -15,6 +16,7 @@
 #include "networkform.h"
 #include "ntpclient.h"
 #include "ntptest.h"
+#include "diagnosis.h"
 #include "resultexport.h"
 #include "resultrows.h"
 #include "servertest.h"
@@ -39,8 +41,10 @@ void registerQmlTypes()
     qmlRegisterType<FunctionRequest>("Orvo.Ui", 1, 0, "FunctionRequest");
     qmlRegisterType<ResultRows>("Orvo.Ui", 1, 0, "ResultRows");
     qmlRegisterType<ResultExport>("Orvo.Ui", 1, 0, "ResultExport");
+    qmlRegisterType<Diagnosis>("Orvo.Ui", 1, 0, "Diagnosis");
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
+    qmlRegisterType<AnswerAdvice>("Orvo.Ui", 1, 0, "AnswerAdvice");
     // The log viewer page: its controller makes the models the table shows.
     qmlRegisterType<LogViewController>("Orvo.Ui", 1, 0, "LogViewController");
     qmlRegisterUncreatableType<LogColumnsModel>("Orvo.Ui", 1, 0, "LogColumnsModel",

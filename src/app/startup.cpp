@@ -8,7 +8,9 @@
 #include "log.h"
 #include "modulestable.h"
 #include "networkconfig.h"
+#include "privatefiles.h"
 #include "qmlregistration.h"
+#include "qttranslations.h"
 #include "quitsignalwatcher.h"
 #include "rendererchoice.h"
 #include "settings.h"
@@ -96,6 +98,7 @@ int runApplication(int argc, char** argv)
 
     auto app = std::make_unique<QApplication>(argc, argv);
     followXdgConfigDirs();
+    QtTranslations::install(app.get());
 
     // SIGTERM and SIGINT end the event loop like "Sair" does.
     auto* quitWatcher = new QuitSignalWatcher(app.get());
@@ -112,6 +115,8 @@ int runApplication(int argc, char** argv)
     }
 
     qDebug() << "Application started successfully.";
+    // Settings readable by their owner only, and nothing left from a save that was cut short.
+    PrivateFiles::secureSettings();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));

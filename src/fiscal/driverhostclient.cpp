@@ -11,6 +11,10 @@
 
 #include <atomic>
 #include <csignal>
+
+#if defined(Q_OS_UNIX)
+#include <signal.h>
+#endif
 #include <cstring>
 
 #if defined(Q_OS_WIN)
@@ -31,6 +35,11 @@ const char* const kHostName = "orvo-driver-host";
 #endif
 
 const int kDefaultIdleMs = 5 * 60 * 1000;
+// The driver's own printing that reaches the log: a few lines for each call, at most this many
+// waiting, and no line longer than this.
+const int kDriverLinesPerCall = 20;
+const int kDriverLinesHeld = 100;
+const int kMaxLineBytes = 4096;
 // The host's check answers within its own limit (6 s); this covers a host that cannot even start.
 const int kCheckTimeoutMs = 10000;
 
@@ -403,8 +412,18 @@ void DriverHostClient::start()
 
 void DriverHostClient::send(const QByteArray& frame)
 {
+    // Each call may have a few lines of the driver's own printing in the log, no more.
+    m_logBudget = qMin(m_logBudget + kDriverLinesPerCall, kDriverLinesHeld);
     if (m_process && m_process->state() != QProcess::NotRunning)
         m_process->write(frame);
+}
+
+void DriverHostClient::reportDroppedLines()
+{
+    if (m_logDropped == 0)
+        return;
+    qDebug().noquote() << QStringLiteral("O driver escreveu mais %1 linha(s), não registradas.").arg(m_logDropped);
+    m_logDropped = 0;
 }
 
 void DriverHostClient::readAnswers()
@@ -429,6 +448,8 @@ void DriverHostClient::readAnswers()
             answer.text = message.name;
             break;
         }
+        readLog();
+        reportDroppedLines();
         QMutexLocker lock(&m_mutex);
         const std::shared_ptr<Pending> pending = m_pending.take(message.id);
         if (pending) {
@@ -457,16 +478,42 @@ void DriverHostClient::readLog()
     m_logLine.append(m_process->readAllStandardError());
     int start = 0;
     for (int end = m_logLine.indexOf('\n'); end >= 0; end = m_logLine.indexOf('\n', start)) {
-        const QByteArray line = m_logLine.mid(start, end - start).trimmed();
-        if (!line.isEmpty())
-            qDebug().noquote() << QString::fromUtf8(line);
+        logLine(m_logLine.mid(start, end - start));
         start = end + 1;
     }
     m_logLine.remove(0, start);
+    // A line that never ends is taken as it stands, not held without limit.
+    if (m_logLine.size() > kMaxLineBytes) {
+        logLine(m_logLine);
+        m_logLine.clear();
+    }
+}
+
+void DriverHostClient::logLine(const QByteArray& raw)
+{
+    const QByteArray line = raw.trimmed();
+    if (line.isEmpty())
+        return;
+    // The host's own lines always; the driver's printing only within its budget, the rest counted:
+    // a driver that prints without end must not push the program's own records out of the log.
+    if (!line.startsWith("[orvo-driver-host ")) {
+        if (m_logBudget <= 0) {
+            ++m_logDropped;
+            return;
+        }
+        --m_logBudget;
+    }
+    qDebug().noquote() << QString::fromUtf8(line.left(kMaxLineBytes));
 }
 
 void DriverHostClient::ended(const QString& message)
 {
+    reportDroppedLines();
+#if defined(Q_OS_UNIX)
+    // Processes the driver started belong to the host's own group: they end with it.
+    if (m_pid > 0)
+        ::kill(-pid_t(m_pid), SIGKILL);
+#endif
     int answered = 0;
     {
         QMutexLocker lock(&m_mutex);

@@ -105,6 +105,8 @@ private:
     void send(const QByteArray& frame);
     void readAnswers();
     void readLog();
+    void logLine(const QByteArray& line);
+    void reportDroppedLines();
     void ended(const QString& message);
     void shutdown();
     void restartIdleTimer();
@@ -124,6 +126,8 @@ private:
     QByteArray m_buffer;
     int m_offset = 0;
     QByteArray m_logLine;
+    int m_logBudget = 0;     // lines of the driver's printing the log may still take
+    qint64 m_logDropped = 0; // lines left out since the last count
     qint64 m_pid = 0;
 
     // Guarded by m_mutex: the calls waiting for their answers.

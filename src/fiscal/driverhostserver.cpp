@@ -363,7 +363,11 @@ int DriverHostServer::serve(const QString& library, qint64 parent)
 #if defined(Q_OS_LINUX)
     // Never outlive the program: the kernel ends this process when the program's thread that
     // started it goes, even while a driver call hangs.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A group of its own, so processes the driver starts end with it: when the program ends
+    // first the kernel says so with SIGTERM, and the whole group goes.
+    setpgid(0, 0);
+    signal(SIGTERM, [](int) { ::kill(0, SIGKILL); });
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (parent > 0 && getppid() != parent)
         return 0;
 #else

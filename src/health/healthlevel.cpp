@@ -15,7 +15,7 @@ QString HealthLevel::name(Level level)
 
 HealthLevel::Level HealthLevel::fromName(const QString& name)
 {
-    if (name == QLatin1String("crítico"))
+    if (name == QStringLiteral("crítico"))
         return Critical;
     if (name == QStringLiteral("atenção"))
         return Attention;

@@ -1,5 +1,6 @@
 #include "dbmanager.h"
 
+#include "privatefiles.h"
 #include "writenotices.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,10 @@ void DbManager::init(const QString& directory, const QString& fileName)
     m_databaseDir = QDir(directory).absolutePath();
     m_databasePath = m_databaseDir + QLatin1Char('/') + fileName;
     moveAsideIfDamaged();
+    // The shop's records are its owner's alone; SQLite gives its journal files the mode of the file.
+    PrivateFiles::secure(
+        m_databaseDir, fileName,
+        {fileName + QStringLiteral("-wal"), fileName + QStringLiteral("-shm"), fileName + QStringLiteral("-journal")});
 }
 
 QString DbManager::defaultDirectory()
@@ -147,6 +152,8 @@ QString DbManager::defaultDirectory()
         QDir().mkpath(fallback);
         dir = fallback;
     }
+    if (usable && QFileInfo(central).isDir())
+        PrivateFiles::secure(central, QString());
     qDebug() << "[LogDbManager] database folder:" << dir;
     return dir;
 }

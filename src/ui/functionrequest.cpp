@@ -50,8 +50,32 @@ void FunctionRequest::setSettings(QObject* settings)
         qDebug() << Q_FUNC_INFO << "not the module settings:" << settings;
     if (m_settings == typed)
         return;
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
     m_settings = typed;
+    if (m_settings) {
+        connect(m_settings, &Settings::dllPathChanged, this, &FunctionRequest::missingSetupChanged);
+        connect(m_settings, &Settings::serialNumberChanged, this, &FunctionRequest::missingSetupChanged);
+    }
     emit settingsChanged(m_settings);
+    emit missingSetupChanged();
+}
+
+QString FunctionRequest::missingSetup() const
+{
+    if (!m_settings)
+        return QString();
+    const bool noDriver = m_settings->dllPath().trimmed().isEmpty();
+    const bool noSerial = m_settings->serialNumber().trimmed().isEmpty();
+    if (noDriver && noSerial)
+        return QStringLiteral("Nenhum módulo configurado: escolha o driver do fabricante e informe o número de série "
+                              "nas configurações do módulo.");
+    if (noDriver)
+        return QStringLiteral("Nenhum driver escolhido: escolha nas configurações do módulo a biblioteca do driver "
+                              "fornecida pelo fabricante.");
+    if (noSerial)
+        return QStringLiteral("Número de série do módulo não informado: informe-o nas configurações do módulo.");
+    return QString();
 }
 
 void FunctionRequest::setNetwork(QObject* network)

@@ -18,6 +18,9 @@ class FunctionRequest : public QObject
     // g_settings and g_network.
     Q_PROPERTY(QObject* settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(QObject* network READ network WRITE setNetwork NOTIFY networkChanged)
+    // What keeps the functions from reaching a module at all (no driver, no serial number), as
+    // one sentence; empty once both are there.
+    Q_PROPERTY(QString missingSetup READ missingSetup NOTIFY missingSetupChanged)
 
 public:
     // The page's buttons, in grid order.
@@ -45,6 +48,7 @@ public:
 
     QObject* settings() const;
     QObject* network() const;
+    QString missingSetup() const;
 
     // {"code": function code, "data": text, "refusal": why it cannot be sent (empty when it can)}.
     Q_INVOKABLE QVariantMap build(int operation) const;
@@ -67,6 +71,7 @@ public:
 signals:
     void settingsChanged(QObject* settings);
     void networkChanged(QObject* network);
+    void missingSetupChanged();
 
 public slots:
     void setSettings(QObject* settings);

@@ -1,5 +1,6 @@
 #include "logviewcontroller.h"
 
+#include "answeradvice.h"
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
 #include "logcolumnsmodel.h"
@@ -154,8 +155,9 @@ void LogViewController::setExtracting(bool value)
 void LogViewController::extract()
 {
     setProgress(0);
-    if (!m_result.isEmpty()) {
+    if (!m_result.isEmpty() || !m_hint.isEmpty()) {
         m_result.clear();
+        m_hint.clear();
         emit resultChanged();
     }
     setRequestRx(false);
@@ -173,9 +175,13 @@ void LogViewController::extract()
 void LogViewController::onReceived(const QJsonObject& obj)
 {
     setExtracting(false);
-    const QString message = answerMessage(obj.value(QStringLiteral("payload")).toString());
-    if (message != m_result) {
+    const QString payload = obj.value(QStringLiteral("payload")).toString();
+    const QString message = answerMessage(payload);
+    // The answer carries the whole log; the advice needs only its first fields.
+    const QString hint = AnswerAdvice::hintFor(payload.section(QLatin1Char('|'), 0, 3));
+    if (message != m_result || hint != m_hint) {
         m_result = message;
+        m_hint = hint;
         emit resultChanged();
     }
     qDebug().noquote() << "FiscalModule" << m_result;

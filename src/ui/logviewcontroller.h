@@ -34,6 +34,8 @@ class LogViewController : public QObject
     Q_PROPERTY(bool requestRx READ requestRx NOTIFY requestRxChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString result READ result NOTIFY resultChanged)
+    // What to check or do about the last answer (a time-out, a busy module...); empty when nothing.
+    Q_PROPERTY(QString hint READ hint NOTIFY resultChanged)
     Q_PROPERTY(int sortColumn READ sortColumn WRITE setSortColumn NOTIFY sortColumnChanged)
     Q_PROPERTY(Qt::SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
     Q_PROPERTY(int selectedRow READ selectedRow WRITE setSelectedRow NOTIFY selectedRowChanged)
@@ -67,6 +69,7 @@ public:
     bool requestRx() const { return m_requestRx; }
     double progress() const { return m_progress; }
     QString result() const { return m_result; }
+    QString hint() const { return m_hint; }
 
     int sortColumn() const { return m_sortColumn; }
     void setSortColumn(int column);
@@ -141,6 +144,7 @@ private:
     bool m_requestRx = false;
     double m_progress = 0;
     QString m_result;
+    QString m_hint;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QPersistentModelIndex m_selected;

@@ -234,6 +234,55 @@ private slots:
         QVERIFY(alive(onlyHost()));
     }
 
+    // Processes a driver starts end with its host, however the host ends.
+    void processesOfTheDriverEndWithTheHost_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("host ends") << false;
+        QTest::newRow("host killed") << true;
+    }
+
+    void processesOfTheDriverEndWithTheHost()
+    {
+        QFETCH(bool, killed);
+        FiscalModule module;
+        module.setDll(QStringLiteral(ORVO_UNRULY_DRIVER_PATH));
+        const QString payload = send(module, FiscalCode::CONSULTAR_SAT, QString());
+        const qint64 child = payload.section(QLatin1Char('|'), 2, 2).section(QLatin1Char(' '), 1).toLongLong();
+        QVERIFY2(alive(child), qPrintable(payload));
+        const qint64 host = onlyHost();
+        if (killed)
+            ::kill(pid_t(host), SIGKILL);
+        module.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(host), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(child), 5000);
+    }
+
+    // A driver that prints without end leaves a few lines per call in the log, and their count.
+    void driverPrintingIsBounded()
+    {
+        FiscalModule module;
+        module.setDll(QStringLiteral(ORVO_UNRULY_DRIVER_PATH));
+        QVERIFY(send(module, FiscalCode::BLOQUEAR_SAT, QStringLiteral("abc")).contains(QStringLiteral("|16000|")));
+        module.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        QTRY_COMPARE_WITH_TIMEOUT(DriverHostClient::hostProcessIds(), QList<qint64>(), 10000);
+        Log::instance()->flush();
+        const QJsonArray printed = Log::instance()->getResultTable(QStringLiteral(
+            "SELECT msg FROM MessageTable WHERE msg LIKE '%linha do driver%' OR msg LIKE '%aviso do driver%'"));
+        QVERIFY2(!printed.isEmpty() && printed.size() <= 40, qPrintable(QString::number(printed.size())));
+        const QJsonArray counted = Log::instance()->getResultTable(
+            QStringLiteral("SELECT msg FROM MessageTable WHERE msg LIKE '%O driver escreveu mais%'"));
+        // Every line is printed or counted, the counts said as the lines come.
+        QVERIFY(!counted.isEmpty());
+        qint64 dropped = 0;
+        static const QRegularExpression number(QStringLiteral("mais (\\d+) linha"));
+        for (const QJsonValue& row : counted)
+            dropped += number.match(row.toObject().value(QStringLiteral("msg")).toString()).captured(1).toLongLong();
+        // (The driver's two streams share one pipe: a line of one may be cut by a line of the other.)
+        QVERIFY2(dropped + printed.size() > 5900 && dropped + printed.size() <= 6000,
+                 qPrintable(QString::number(dropped + printed.size())));
+    }
+
     void changingTheDriverSwitchesHosts()
     {
         FiscalModule module;

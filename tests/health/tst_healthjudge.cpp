@@ -327,6 +327,13 @@ private slots:
         QCOMPARE(variant.value(QStringLiteral("figures")).toMap().value(QStringLiteral("blockState")).toInt(), 1);
     }
 
+    void levelNames()
+    {
+        for (const HealthLevel::Level level : {HealthLevel::Ok, HealthLevel::Attention, HealthLevel::Critical})
+            QCOMPARE(HealthLevel::fromName(HealthLevel::name(level)), level);
+        QCOMPARE(HealthLevel::fromName(QStringLiteral("outro")), HealthLevel::Ok);
+    }
+
     void spansAndSizesForPeople()
     {
         QCOMPARE(HealthJudge::spanText(45), QStringLiteral("45 s"));

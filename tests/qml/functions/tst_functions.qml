@@ -65,6 +65,12 @@ TestCase {
         return resultDialog()
     }
 
+    function closeResult() {
+        var dialog = resultDialog()
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+    }
+
     function resultDialog() {
         return findChild(page, "resultDialog")
     }
@@ -266,7 +272,8 @@ TestCase {
         compare(shown[1].value, "10000")
         var list = dialog.list
         // The columns are wide enough for the longest label, and never narrower than they started.
-        verify(list.columnWidths["name"] > 100)
+        tryVerify(function() { return list.columnWidths["name"] > 100 }, 2000,
+                  JSON.stringify(list.columnWidths) + " " + list.count + " " + dialog.appendList.count)
         verify(list.columnWidths["value"] >= 50)
         verify(list.nameWidth <= list.width * 0.45 + 0.5)
     }
@@ -326,6 +333,96 @@ TestCase {
         verify(clipboardProbe.text.indexOf("Saúde do módulo: ") === 0, clipboardProbe.text)
         verify(clipboardProbe.text.indexOf(data.area + ": " + data.overall + ": " + data.figure) > 0,
                clipboardProbe.text)
+    }
+
+    // "Diagnóstico": four steps, the verdict above them, the module's identity and a report.
+    function test_diagnosisOfUnhealthyUnits_data() {
+        return [
+            { tag: "certificate expired", fault: "cert-expired", area: "Certificado", level: "crítico",
+              figure: "vencido há 3 dias", status: "ConsultarStatusOperacional" },
+            { tag: "12 days without communication", fault: "no-communication", area: "Comunicação com a SEFAZ",
+              level: "crítico", figure: "há 12 dias", status: "ConsultarStatusOperacional" },
+            { tag: "MF-e holding CF-e", fault: "no-communication", uf: ce, area: "CF-e pendentes",
+              level: "atenção", figure: "37 CF-e aguardando transmissão", status: "ConsultarStatusOperacionalMFE" },
+            { tag: "MF-e memory full", fault: "memory-full memory-units", uf: ce, area: "Memória", level: "crítico",
+              figure: "96 % usada", status: "ConsultarStatusOperacionalMFE" },
+            { tag: "clock off", fault: "clock-off", area: "Relógio", level: "atenção",
+              figure: "módulo 10 min adiantado", status: "ConsultarStatusOperacional" },
+            { tag: "blocked by SEFAZ", fault: "sefaz-blocked", area: "Bloqueio", level: "crítico",
+              figure: "bloqueado pela SEFAZ", status: "ConsultarStatusOperacional" }
+        ]
+    }
+
+    function test_diagnosisOfUnhealthyUnits(data) {
+        var faultFile = OrvoSim.root + "/simulator/fault"
+        verify(OrvoSim.writeTextFile(faultFile, data.fault))
+        if (data.uf !== undefined)
+            g_settings.ufName = data.uf
+        var activation = pressAndWait("buttonActivate")
+        activation.close()
+        tryCompare(activation, "visible", false)
+
+        var diagnosis = findChild(page, "diagnosis")
+        // Nothing answers for the checks on this computer: they fail quickly and say so.
+        diagnosis.ntpHost = "127.0.0.1"
+        diagnosis.ntpPort = 9
+        diagnosis.spHost = "127.0.0.1"
+        diagnosis.spPort = 9
+        diagnosis.ceHost = "127.0.0.1"
+        diagnosis.cePort = 9
+        diagnosis.checkTimeLimit = 500
+        press("buttonDiagnosis")
+        var dialog = findChild(page, "diagnosisDialog")
+        tryCompare(dialog, "opened", true)
+        tryCompare(diagnosis, "finished", true, 20000)
+        OrvoSim.removeFile(faultFile)
+        compare(OrvoSim.lastCall().split("|")[0], data.status)
+
+        var steps = diagnosis.steps
+        compare(steps.length, 4)
+        compare(steps[0].state, "ok")
+        compare(steps[1].state, "ok")
+        compare(steps[2].state, "falhou")
+        verify(steps[2].outcome.indexOf("não respondeu") > 0, steps[2].outcome)
+
+        var verdictView = findChild(dialog, "diagnosisVerdict")
+        verify(verdictView.visible)
+        var figures = findChildren(verdictView, "findingFigure")
+        var shown = false
+        for (var i = 0; i < figures.length; ++i)
+            if (figures[i].text.indexOf(data.area + ": " + data.figure) === 0)
+                shown = true
+        verify(shown, data.area + ": " + data.figure)
+        var identity = findChildren(dialog, "identityValue")
+        compare(identity[0].text, "900004019")
+
+        var result = dialog.saveReportTo("file://" + OrvoSim.root)
+        verify(result.ok, result.path)
+        verify(OrvoSim.fileExists(result.path))
+        compare(findChild(dialog, "reportStatus").text, "Relatório salvo em " + result.path)
+        var text = diagnosis.reportText()
+        verify(text.indexOf(data.figure) > 0, text)
+        verify(text.indexOf(code) < 0)
+        mouseClick(findChild(dialog, "closeDiagnosisButton"))
+        tryCompare(dialog, "visible", false)
+    }
+
+    function findChildren(item, name) {
+        var found = []
+        if (!item)
+            return found
+        if (item.objectName === name)
+            found.push(item)
+        var children = []
+        var count = item.children ? item.children.length : 0
+        for (var i = 0; i < count; ++i)
+            children.push(item.children[i])
+        // A dialog is no item: its content hangs from its content item.
+        if (item.contentItem && children.indexOf(item.contentItem) < 0)
+            children.push(item.contentItem)
+        for (i = 0; i < children.length; ++i)
+            found = found.concat(findChildren(children[i], name))
+        return found
     }
 
     function test_otherAnswersHaveNoVerdict() {
@@ -435,5 +532,111 @@ TestCase {
         g_settings.activateCode = "outro"
         g_settings.loadFromRegister()
         compare(g_settings.activateCode, data.stored)
+    }
+
+    // An activation that answers 04000 turns "Módulo Ativado?" on and stores it, so the next
+    // function sends the real code instead of the placeholder.
+    function test_activationTurnsTheSwitchOn() {
+        g_settings.active = false
+        g_settings.activateCode = "codigo-real-1"
+        g_settings.save()
+        OrvoSim.setNextAnswer("AtivarSAT", "000030|04000|Ativado corretamente|||")
+        pressAndWait("buttonActivate")
+        compare(g_settings.active, true)
+        compare(String(OrvoSim.storedValue("zev", "GROUP_SETTINGS/ACTIVE_MODULE")), "true")
+
+        closeResult()
+        pressAndWait("buttonBlock")
+        compare(lastCallWithoutSession(), "BloquearSAT|codigo-real-1")
+    }
+
+    function test_refusedActivationLeavesTheSwitchOff() {
+        g_settings.active = false
+        OrvoSim.setNextAnswer("AtivarSAT", "000030|04002|SEFAZ não reconhece este SAT (CNPJ inválido)||")
+        pressAndWait("buttonActivate")
+        compare(g_settings.active, false)
+        closeResult()
+        pressAndWait("buttonStatus")
+        compare(lastCallWithoutSession(), "ConsultarStatusOperacional|73519246")
+    }
+
+    // Below the rows, one sentence says what to do; the rows stay as the module sent them.
+    function test_answerCarriesWhatToDo_data() {
+        return [
+            { tag: "success", fn: "ConsultarSAT", button: "buttonConsult", answer: "000031|08000|SAT em operação||",
+              hint: "" },
+            { tag: "time-out", fn: "ConsultarSAT", button: "buttonConsult", timeout: true,
+              hint: "O módulo não respondeu a tempo." },
+            { tag: "status time-out", fn: "ConsultarStatusOperacional", button: "buttonStatus", timeout: true,
+              hint: "O módulo não respondeu a tempo." },
+            { tag: "busy", fn: "BloquearSAT", button: "buttonBlock",
+              answer: "000032|16098|SAT em processamento. Tente novamente.||", hint: "O módulo está ocupado" },
+            { tag: "busy with an alert code", fn: "ConsultarSAT", button: "buttonConsult",
+              answer: "000412|08098|0000|SAT em processamento. Tente novamente.||", hint: "O módulo está ocupado" },
+            { tag: "invalid code", fn: "DesbloquearSAT", button: "buttonUnblock",
+              answer: "000033|17001|Código de ativação inválido||", hint: "O módulo recusou o código de ativação." },
+            { tag: "not activated", fn: "TesteFimAFim", button: "buttonEndToEnd",
+              answer: "000034|09002|SAT ainda não ativado||", hint: "O módulo ainda não foi ativado." },
+            { tag: "blocked", fn: "DesbloquearSAT", button: "buttonUnblock",
+              answer: "000035|17003|SAT bloqueado pela SEFAZ||", hint: "O módulo está bloqueado pela SEFAZ." },
+            { tag: "driver ended", fn: "AtualizarSoftwareSAT", button: "buttonUpdate",
+              answer: "000036|EEEEE|O driver do módulo terminou inesperadamente (sinal 11)",
+              hint: "O driver parou durante a chamada." }
+        ]
+    }
+
+    function test_answerCarriesWhatToDo(data) {
+        if (data.timeout)
+            OrvoSim.setNextNull(data.fn)
+        else
+            OrvoSim.setNextAnswer(data.fn, data.answer)
+        var dialog = pressAndWait(data.button)
+        var hint = findChild(dialog, "resultHint")
+        verify(hint)
+        compare(hint.visible, data.hint !== "")
+        if (data.hint !== "")
+            verify(hint.text.indexOf(data.hint) === 0, hint.text)
+        // The sentence sits below the rows, once the dialog is laid out again.
+        var list = dialog.list
+        if (data.hint !== "")
+            tryVerify(function() {
+                return hint.mapToItem(dialog.contentItem, 0, 0).y >= list.mapToItem(dialog.contentItem, 0, 0).y + list.height
+            }, 2000, "the sentence is not below the rows")
+        var shown = rows(dialog)
+        compare(shown[1].value, data.timeout ? "EEEEE" : data.answer.split("|")[1])
+    }
+
+    // A first start: no driver and no serial number. The page says so and offers the settings.
+    function test_firstStartPointsToTheSettings_data() {
+        return [
+            { tag: "nothing", dll: "", serial: "", says: "Nenhum módulo configurado" },
+            { tag: "no driver", dll: "", serial: "900004019-19", says: "Nenhum driver escolhido" },
+            { tag: "no serial number", dll: OrvoSim.path, serial: "", says: "Número de série do módulo não informado" }
+        ]
+    }
+
+    function test_firstStartPointsToTheSettings(data) {
+        var keptDll = g_settings.dllPath
+        var keptSerial = g_settings.serialNumber
+        g_settings.dllPath = data.dll
+        g_settings.serialNumber = data.serial
+        var notice = findChild(page, "setupNotice")
+        verify(notice)
+        tryCompare(notice, "visible", true)
+        verify(findChild(page, "setupSentence").text.indexOf(data.says) === 0, findChild(page, "setupSentence").text)
+        var spy = createTemporaryObject(spyComponent, testCase, { target: page, signalName: "settingsRequested" })
+        mouseClick(findChild(page, "openSettings"))
+        compare(spy.count, 1)
+        // Once the module is configured the notice goes.
+        g_settings.dllPath = OrvoSim.path
+        g_settings.serialNumber = "900004019-19"
+        compare(notice.visible, false)
+        g_settings.dllPath = keptDll
+        g_settings.serialNumber = keptSerial
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
     }
 }

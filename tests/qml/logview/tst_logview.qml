@@ -125,6 +125,27 @@ TestCase {
         compare(part("extractButton").progress, 1)
     }
 
+    // Idle, the progress bar shows nothing; while the log comes it runs. A time-out says what to
+    // check, beside the answer's own message.
+    function test_progressAndTimeOut() {
+        var bar = part("progressBar")
+        compare(bar.opacity, 0)
+        OrvoSim.setNextDelay("ExtrairLogs", 800)
+        OrvoSim.setNextNull("ExtrairLogs")
+        var spy = spyOn(part("logFiscalModule"), "received")
+        hold(part("extractButton"))
+        compare(bar.opacity, 1)
+        spy.wait(20000)
+        compare(bar.opacity, 0)
+        var hint = part("hintLabel")
+        compare(hint.visible, true)
+        verify(hint.text.indexOf("O módulo não respondeu a tempo.") === 0, hint.text)
+
+        OrvoSim.setNextAnswer("ExtrairLogs", "000001|15001|Código de ativação inválido||")
+        extract()
+        verify(hint.text.indexOf("O módulo recusou o código de ativação.") === 0, hint.text)
+    }
+
     function test_entryTextKeepsItsBars() {
         var log = "20190102030405|MFE-AC|info|Monitor [tempo|01h00m00s]\n20190102030406|AC-MFE|erro|falha"
         OrvoSim.setNextAnswer("ExtrairLogs", "000001|15000|Transferência completa|||" + Qt.btoa(log))

@@ -49,15 +49,35 @@ TestCase {
 
     function test_networkDialog() {
         var dialog = open("networkButton", "networkDialog")
-        compare(dialog.closePolicy, Popup.NoAutoClose)
         compare(dialog.standardButtons, Dialog.Save | Dialog.Cancel)
         compare(dialog.width, Math.round(2 / 3 * Math.min(win.width, win.height)))
-        // Only its buttons close it.
-        keyClick(Qt.Key_Escape)
+        // Qt's own words in Portuguese.
+        compare(dialog.standardButton(Dialog.Cancel).text, "Cancelar")
+        compare(dialog.standardButton(Dialog.Save).text, "Salvar")
+        // A click beside it does not close it; Esc does, as Cancel.
+        mouseClick(win.contentItem, 2, win.contentItem.height - 2)
         wait(100)
         verify(dialog.visible)
-        mouseClick(dialog.standardButton(Dialog.Cancel))
+        keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
+    }
+
+    // Esc leaves the module settings as Cancel does: what was typed is dropped.
+    function test_escapeCancelsTheSettings() {
+        g_settings.activateCode = "guardado-1"
+        g_settings.save()
+        var dialog = open("settingsButton", "settingsDialog")
+        var field = findChild(dialog, "actCode")
+        field.forceActiveFocus()
+        field.selectAll()
+        keyClick(Qt.Key_Delete)
+        var typed = "digitado"
+        for (var i = 0; i < typed.length; ++i)
+            keyClick(typed.charAt(i))
+        compare(g_settings.activateCode, "digitado")
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(g_settings.activateCode, "guardado-1")
     }
 
     function test_settingsDialogShowsTheStoredValues() {
@@ -67,7 +87,7 @@ TestCase {
         g_settings.cnpj = "edição abandonada"
         var dialog = open("settingsButton", "settingsDialog")
         compare(dialog.title, "Configurações do módulo")
-        compare(dialog.closePolicy, Popup.NoAutoClose)
+        compare(dialog.closePolicy, Popup.CloseOnEscape)
         compare(dialog.width, Math.min(win.width, win.height))
         compare(g_settings.cnpj, "16716114000172")
         close(dialog)
@@ -83,5 +103,20 @@ TestCase {
         verify(findChild(dialog, "aboutLicence").text.indexOf("<a href=\"https://") > 0)
         mouseClick(dialog.standardButton(Dialog.Ok))
         tryCompare(dialog, "visible", false)
+    }
+
+    // On a 1366 × 768 screen the licence text stays inside the About dialog.
+    function test_aboutFitsASmallScreen() {
+        win.width = 1366
+        win.height = 768
+        var dialog = open("aboutButton", "aboutDialog")
+        var licence = findChild(dialog, "aboutLicence")
+        var content = dialog.contentItem
+        var right = licence.mapToItem(content, licence.width, 0).x
+        verify(right <= content.width + 0.5, "licence ends at " + right + " in " + content.width)
+        var version = findChild(dialog, "aboutVersion")
+        verify(version.mapToItem(content, version.width, 0).x <= content.width + 0.5)
+        verify(dialog.y + dialog.height <= win.height)
+        close(dialog)
     }
 }

@@ -73,8 +73,8 @@ TestCase {
 
     function test_moduleLife() {
         compare(run("buttonActivate"), "04000")
-        // The technician marks the module activated: from now on its own code is sent.
-        flip("switchActive")
+        // The activation turned "Módulo Ativado?" on: from now on the module's own code is sent.
+        verify(findChild(win, "switchActive").checked)
         compare(g_settings.active, true)
         compare(run("buttonConsult"), "08000")
         compare(run("buttonLink"), "13000")

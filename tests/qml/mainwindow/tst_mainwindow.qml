@@ -74,11 +74,15 @@ TestCase {
 
     function test_moduleIndicator_data() {
         return [
-            { tag: "SAT", payload: "000002|08000|SAT em operação||", colour: "light" },
-            { tag: "MFE", payload: "000002|08000|MFE em operação||", colour: "light" },
-            { tag: "SAT and TIMEOUT", payload: "000002|EEEEE|SAT TIMEOUT", colour: "dark" },
-            { tag: "time-out", payload: "", colour: "dark" },
-            { tag: "neither", payload: "000002|08099|Erro desconhecido||", colour: "light" }
+            { tag: "SAT", payload: "000002|08000|SAT em operação||", colour: "light",
+              told: ": SAT em operação (08000)" },
+            { tag: "MFE", payload: "000002|08000|MFE em operação||", colour: "light",
+              told: ": MFE em operação (08000)" },
+            { tag: "SAT and TIMEOUT", payload: "000002|EEEEE|SAT TIMEOUT", colour: "dark",
+              told: ": SAT TIMEOUT (EEEEE)" },
+            { tag: "time-out", payload: "", colour: "dark", told: ": não respondeu a tempo" },
+            { tag: "neither", payload: "000002|08099|Erro desconhecido||", colour: "light",
+              told: ": Erro desconhecido (08099)" }
         ]
     }
 
@@ -98,11 +102,11 @@ TestCase {
         header.consultModule.start()
         checkSpy.wait(5000)
         compare(indicator.color, header[data.colour])
-        // Every answer is also told through the tray.
+        // Every answer is also told through the tray, as a sentence about the module.
         compare(notificationSpy.count, 2)
-        compare(notificationSpy.signalArguments[1][0], "Retorno: ")
-        if (data.payload !== "")
-            compare(notificationSpy.signalArguments[1][1], data.payload)
+        compare(notificationSpy.signalArguments[1][0], "Ativador Orvo")
+        var module = g_settings.serialNumber === "" ? "Módulo" : "Módulo " + g_settings.serialNumber
+        compare(notificationSpy.signalArguments[1][1], module + data.told)
     }
 
     function test_secondActivationDuringTheTimerSendsOneCheck() {

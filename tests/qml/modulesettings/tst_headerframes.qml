@@ -91,4 +91,48 @@ ModuleSettingsFixture {
         tryCompare(g_network.lanConfig, "lanType", "DHCP")
         compare(g_network.lanConfig.lanIP, "10.0.0.5")
     }
+
+    function rectOf(item, root) {
+        var p = item.mapToItem(root, 0, 0)
+        return { x: p.x, y: p.y, w: item.width, h: item.height }
+    }
+
+    function apart(a, b) {
+        return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y
+    }
+
+    // The state's circle stands between the glyph and the serial number, touching neither.
+    function test_stateBadgeHidesNothing() {
+        header = createTemporaryObject(headerComponent, testCase, { width: 1366 })
+        header.g_ufName = "SP"
+        var buttons = ["statusModule", "sefazService"]
+        for (var i = 0; i < buttons.length; ++i) {
+            var button = find(header, buttons[i])
+            var badge = rectOf(find(button, "badge"), header)
+            var glyph = rectOf(find(button, "glyph"), header)
+            verify(apart(badge, glyph), buttons[i] + ": the circle covers the glyph")
+            var caption = find(button, "caption")
+            if (caption.visible) {
+                var text = rectOf(caption, header)
+                verify(badge.x + badge.w + 2 <= text.x + caption.leftPadding, buttons[i] + ": the circle touches the caption")
+            }
+            // Inside its button, which the header shows whole.
+            verify(badge.x >= rectOf(button, header).x)
+            verify(badge.x + badge.w <= rectOf(button, header).x + button.width)
+        }
+    }
+
+    // The "?" circles say what is not known yet, and why.
+    function test_unknownStateIsExplained() {
+        var keptUf = g_settings.ufName
+        header = createTemporaryObject(headerComponent, testCase)
+        var module = find(header, "statusModule")
+        compare(header.g_ufName, "?")
+        verify(module.ToolTip.text.indexOf("primeira consulta") > 0, module.ToolTip.text)
+        g_settings.ufName = ""
+        verify(module.ToolTip.text.indexOf("não foi escolhido") > 0, module.ToolTip.text)
+        header.g_ufName = "CE"
+        compare(module.ToolTip.text, "Comunicação com módulo fiscal")
+        g_settings.ufName = keptUf
+    }
 }

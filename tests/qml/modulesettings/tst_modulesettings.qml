@@ -352,4 +352,101 @@ ModuleSettingsFixture {
         verify(OrvoSim.logCount("Ok clicked") > 0)
         compare(OrvoSim.logCount("codigo-novo-77"), 0)
     }
+
+    function visibleTips(page) {
+        var shown = []
+        var names = ["tipSerie", "tipActCode", "tipCnpj", "tipSignature"]
+        for (var i = 0; i < names.length; ++i) {
+            if (find(page, names[i]).visible)
+                shown.push(names[i])
+        }
+        return shown
+    }
+
+    // The driver's problem takes a line of its own under the driver's path; every label below it
+    // stays at the left of its own field, on the same line.
+    function test_driverProblemKeepsTheGrid() {
+        g_settings.dllPath = OrvoSim.root + "/nao-existe/libsat.so"
+        var page = createPage()
+        var problem = find(page, "driverProblem")
+        tryCompare(problem, "visible", true, 10000)
+        wait(50)
+        var pairs = [["labelSerial", "sNumber"], ["labelActCode", "actCode"], ["labelCnpjCompany", "cnpjCompany"],
+                     ["labelCnpjSwHouse", "cnpjSwHouse"]]
+        for (var i = 0; i < pairs.length; ++i) {
+            var label = find(page, pairs[i][0])
+            var field = find(page, pairs[i][1])
+            var l = label.mapToItem(page, 0, 0)
+            var f = field.mapToItem(page, 0, 0)
+            verify(l.x + label.width <= f.x + 1, pairs[i][0] + " ends at " + (l.x + label.width) + ", field at " + f.x)
+            verify(l.x < 40, pairs[i][0] + " at " + l.x)
+            // On the field's line.
+            verify(l.y + label.height > f.y && l.y < f.y + field.height, pairs[i][0])
+        }
+        // The problem itself sits in the fields' column.
+        verify(problem.mapToItem(page, 0, 0).x >= find(page, "actCode").mapToItem(page, 0, 0).x - 1)
+    }
+
+    // Opening a form with four wrong fields shows one tip, the first one's; leaving another wrong
+    // field shows its own in its place.
+    function test_oneTipAtATime() {
+        g_settings.activateCode = "abc"
+        g_settings.cnpj = "11.222.333/0001-82"
+        g_settings.cnpjSH = "00.000.000/0000-00"
+        var page = createPage()
+        tryCompare(find(page, "tipActCode"), "visible", true)
+        wait(100)
+        compare(visibleTips(page), ["tipActCode"])
+
+        find(page, "cnpjCompany").forceActiveFocus()
+        find(page, "cnpjSwHouse").forceActiveFocus()
+        tryCompare(find(page, "tipCnpj"), "visible", true)
+        // The tip it replaces fades out.
+        tryVerify(function() { return visibleTips(page).join() === "tipCnpj" }, 2000, visibleTips(page).join())
+    }
+
+    // A serial number left half typed keeps the focus until it is whole; an empty one lets go.
+    function test_halfTypedSerialKeepsTheFocus() {
+        var page = createPage()
+        var sNumber = find(page, "sNumber")
+        typeInto(sNumber, "1234")
+        click(find(page, "actCode"))
+        tryCompare(sNumber, "activeFocus", true)
+        verify(find(page, "tipSerie").visible)
+
+        typeInto(sNumber, "")
+        click(find(page, "actCode"))
+        wait(50)
+        compare(find(page, "actCode").activeFocus, true)
+
+        typeInto(sNumber, "123456789")
+        click(find(page, "actCode"))
+        wait(50)
+        compare(find(page, "actCode").activeFocus, true)
+    }
+
+    // A short window scrolls the form; its scroll bar stands beside the fields, not over them.
+    function test_scrollBarBesideTheFields() {
+        var page = createTemporaryObject(pageComponent, testCase, { height: 360 })
+        var scroll = find(page, "scroll")
+        var bar = scroll.ScrollBar.vertical
+        tryCompare(bar, "visible", true)
+        var barX = bar.mapToItem(page, 0, 0).x
+        var names = ["sNumber", "actCode", "cnpjCompany", "codSignature", "cmbUF"]
+        for (var i = 0; i < names.length; ++i) {
+            var field = find(page, names[i])
+            var right = field.mapToItem(page, field.width, 0).x
+            verify(right <= barX + 0.5, names[i] + " ends at " + right + ", bar at " + barX)
+        }
+    }
+
+    // A serial number not saved yet (just typed, or a first start) is still the one shown.
+    function test_serialListShowsTheModuleInUse() {
+        g_settings.serialNumber = "555555555-55"
+        var page = createPage()
+        var cmbSerial = find(page, "cmbSerial")
+        compare(cmbSerial.currentText, "555555555-55")
+        // The saved ones are still there to choose.
+        verify(cmbSerial.find(saved.serial) >= 0)
+    }
 }

@@ -380,6 +380,8 @@ PageTestCase {
         var problem = find(page, "problem")
         compare(problem.visible, true)
         compare(problem.text, data.message)
+        // Said once, above the buttons, not again inside the page.
+        compare(shownTexts(dialog, data.message.split(" - ")[1]), 1)
         var save = dialog.standardButton(Dialog.Save)
         compare(save.enabled, false)
 
@@ -425,5 +427,49 @@ PageTestCase {
         verify(OrvoSim.logCount("cmb2") > 0)
         for (var name in secrets)
             compare(OrvoSim.logCount(secrets[name]), 0, name)
+    }
+
+    // How many visible texts inside `root` hold `text`.
+    function shownTexts(root, text) {
+        var count = 0
+        function walk(item) {
+            if (!item.visible)
+                return
+            if (item.text !== undefined && typeof item.text === "string" && item.font !== undefined
+                    && item.text.indexOf(text) >= 0 && item.contentItem === undefined)
+                ++count
+            for (var i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(root.contentItem)
+        if (root.footer)
+            walk(root.footer)
+        return count
+    }
+
+    // A tab's title shows its page and leaves its interface as it was; its box switches the
+    // interface and shows the page too.
+    function test_wholeTabShowsItsPage() {
+        g_settings.ufName = "23 - CE - CEARÁ"
+        g_settings.manufactorer = "Elgin"
+        var page = createTemporaryObject(pageComponent, testCase)
+        var tabs = find(page, "tabBar")
+        compare(tabs.currentIndex, 0)
+        var wifiOn = g_network.wifiConfig.enable
+        click(find(page, "titleWifi"))
+        compare(tabs.currentIndex, 1)
+        compare(g_network.wifiConfig.enable, wifiOn)
+
+        var gprsOn = g_network.gprsConfig.enable
+        click(find(page, "chkGprs"))
+        compare(tabs.currentIndex, 2)
+        compare(g_network.gprsConfig.enable, !gprsOn)
+        click(find(page, "chkGprs"))
+        compare(g_network.gprsConfig.enable, gprsOn)
+
+        // The priority box of a tab shows its page as well.
+        mouseClick(find(page, "cmb1"))
+        compare(tabs.currentIndex, 0)
+        keyClick(Qt.Key_Escape)
     }
 }

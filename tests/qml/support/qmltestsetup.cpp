@@ -7,6 +7,7 @@
 #include "networkconfig.h"
 #include "orvotest.h"
 #include "qmlregistration.h"
+#include "qttranslations.h"
 #include "settings.h"
 #include "simhooks.h"
 #include "writenotices.h"
@@ -43,6 +44,8 @@ void QmlTestSetup::applicationAvailable()
     OrvoTest::startLog();
     ModulesTable::start();
 
+    // The pages meet Qt's own texts in the language the program shows them in.
+    QtTranslations::install(QCoreApplication::instance());
     QIcon::setThemeName(QStringLiteral("morel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 

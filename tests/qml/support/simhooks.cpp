@@ -193,3 +193,8 @@ int SimHooks::listen()
     m_connections = 0;
     return m_listener->serverPort();
 }
+
+QString SimHooks::environment(const QString& name) const
+{
+    return qEnvironmentVariable(name.toLocal8Bit().constData());
+}

@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE int logCount(const QString& text) const;
     // The driver library the module control uses now (process-wide, as the pages set it).
     Q_INVOKABLE QString driverInForce() const;
+    // The value of an environment variable of the test program; empty when it is not set.
+    Q_INVOKABLE QString environment(const QString& name) const;
     // Copies a file, making the folders on the way; false when it could not.
     Q_INVOKABLE bool copyFile(const QString& from, const QString& to) const;
 

@@ -1,0 +1,28 @@
+#include "qttranslations.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+QLocale QtTranslations::chooseLocale(const QLocale& system)
+{
+    if (system.language() == QLocale::Portuguese && system.country() == QLocale::Portugal)
+        return QLocale(QLocale::Portuguese, QLocale::Portugal);
+    return QLocale(QLocale::Portuguese, QLocale::Brazil);
+}
+
+QLocale QtTranslations::install(QCoreApplication* app, const QString& folder)
+{
+    const QString path = folder.isEmpty() ? QLibraryInfo::location(QLibraryInfo::TranslationsPath) : folder;
+    const QLocale locale = chooseLocale(QLocale::system());
+    auto* translator = new QTranslator(app);
+    // "qt" is the catalogue that brings in every Qt module's own.
+    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), path)) {
+        qWarning().noquote() << "Qt's own texts stay in English: no catalogue for" << locale.name() << "in" << path;
+        delete translator;
+        return QLocale::c();
+    }
+    QCoreApplication::installTranslator(translator);
+    return locale;
+}
