@@ -57,12 +57,13 @@ file(WRITE ${ORVO_FA_QRC}.in
 configure_file(${ORVO_FA_QRC}.in ${ORVO_FA_QRC} COPYONLY)
 set_source_files_properties(${ORVO_FA_QRC} PROPERTIES OBJECT_DEPENDS ${ORVO_FA_QML})
 
+# The icon singleton is compiled ahead like the pages: it is the largest document the window loads.
 if(Qt5QuickCompiler_FOUND)
-    qtquick_compiler_add_resources(ORVO_QML_RCC ${CMAKE_SOURCE_DIR}/qml/qml.qrc)
+    qtquick_compiler_add_resources(ORVO_QML_RCC ${CMAKE_SOURCE_DIR}/qml/qml.qrc ${ORVO_FA_QRC})
 else()
-    qt_add_resources(ORVO_QML_RCC ${CMAKE_SOURCE_DIR}/qml/qml.qrc)
+    qt_add_resources(ORVO_QML_RCC ${CMAKE_SOURCE_DIR}/qml/qml.qrc ${ORVO_FA_QRC})
 endif()
-qt_add_resources(ORVO_OTHER_RCC ${CMAKE_SOURCE_DIR}/resources/resources.qrc ${ORVO_FA_QRC})
+qt_add_resources(ORVO_OTHER_RCC ${CMAKE_SOURCE_DIR}/resources/resources.qrc)
 
 # An object library, so no linker drops the resource initialisers of a static archive.
 add_library(orvo_resources OBJECT ${ORVO_QML_RCC} ${ORVO_OTHER_RCC} ${ORVO_FA_QML})

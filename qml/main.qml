@@ -94,15 +94,12 @@ ApplicationWindow {
             id: fiscalFunctions
             onSettingsRequested: headerBar.startDialogSetting()
         }
-        // Built the first time its tab is chosen: the log viewer's table costs start-up time that
-        // the first page does not need.
+        // Loaded from its file the first time its tab is chosen: the window's first frame needs
+        // none of the log viewer's types.
         Loader {
             id: logViewLoader
             active: false
-            sourceComponent: Component {
-                LogViewPage {
-                }
-            }
+            source: "pages/LogViewPage.qml"
         }
     }
 

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -222,6 +223,63 @@ void BM_DriverCall(benchmark::State& state)
     state.counters["host_p99_us"] = figures.p99(InHost);
 }
 BENCHMARK(BM_DriverCall)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The driver host's resident memory: idle, after log extractions from several pages at once (each
+// served on a thread of its own), and after 1 000 ConsultarSAT that follow them. The floor is the
+// idle host.
+long hostRssKb()
+{
+    const QList<qint64> hosts = DriverHostClient::hostProcessIds();
+    if (hosts.isEmpty())
+        return -1;
+    QFile status(QStringLiteral("/proc/%1/status").arg(hosts.first()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void BM_HostMemory(benchmark::State& state)
+{
+    use(InHost);
+    FiscalModule probe;
+    OrvoTest::send(probe, FiscalCode::CONSULTAR_SAT, QString());
+    const long idle = hostRssKb();
+    long afterLogs = 0;
+    long afterConsults = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            setFault("log=" + QByteArray::number(kLines) + "@ExtrairLogs");
+            std::vector<std::unique_ptr<FiscalModule>> pages;
+            int answered = 0;
+            QEventLoop loop;
+            for (int i = 0; i < 6; ++i) {
+                pages.emplace_back(new FiscalModule);
+                QObject::connect(pages.back().get(), &FiscalModule::received, &loop, [&]() {
+                    if (++answered == 6)
+                        loop.quit();
+                });
+                pages.back()->sendMessage(FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
+            }
+            loop.exec();
+            afterLogs = std::max(afterLogs, hostRssKb());
+            setFault(QByteArray());
+            for (int i = 0; i < 1000; ++i)
+                OrvoTest::send(probe, FiscalCode::CONSULTAR_SAT, QString());
+            afterConsults = std::max(afterConsults, hostRssKb());
+        }
+    }
+    DriverHostClient::setMode(DriverHostClient::Mode::Configured);
+    std::printf("driver host resident memory: idle %.1f MB | after 6 logs at once %.1f MB | after 1 000 "
+                "ConsultarSAT that follow %.1f MB | ratio to idle %.2f\n",
+                idle / 1024.0, afterLogs / 1024.0, afterConsults / 1024.0,
+                idle > 0 ? double(afterConsults) / double(idle) : 0.0);
+    state.counters["host_idle_MB"] = idle / 1024.0;
+    state.counters["host_after_logs_MB"] = afterLogs / 1024.0;
+    state.counters["host_after_consults_MB"] = afterConsults / 1024.0;
+}
+BENCHMARK(BM_HostMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv)

@@ -194,153 +194,19 @@ Pane {
     Loader {
         id: loaderNetworkConfig
         active: false
-        sourceComponent: cmpDialogNetworkConfig
-    }
-
-    Component {
-        id: cmpDialogNetworkConfig
-        Dialog {
-            objectName: "networkDialog"
-            parent: Overlay.overlay
-            modal: true
-            clip: true
-            focus: true
-            // Esc is Cancel: the page reloads what is stored when it is hidden.
-            closePolicy: Popup.CloseOnEscape
-            standardButtons: Dialog.Save | Dialog.Cancel
-            width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
-            height: Math.round(0.9 * Math.min(parent.width, parent.height))
-            x: Math.round((parent.width - width) / 2)
-            y: Math.round(0.01 * parent.height)
-            onAccepted: g_network.saveData()
-            onRejected: console.log("Cancel clicked")
-            NetworkConfigPage {
-                anchors.fill: parent
-            }
-        }
+        source: "NetworkDialog.qml"
     }
 
     Loader {
         id: loaderSetting
         active: false
-        sourceComponent: cmpDialogSetting
-    }
-
-    Component {
-        id: cmpDialogSetting
-        Dialog {
-            id: settingsDialog
-            objectName: "settingsDialog"
-            title: "Configurações do módulo"
-            parent: Overlay.overlay
-            modal: true
-            focus: true
-            clip: true
-            // Esc is Cancel: what was typed is dropped.
-            closePolicy: Popup.CloseOnEscape
-            width: Math.min(parent.width, parent.height)
-            height: parent.height - 2 * y
-            x: Math.round((parent.width - width) / 2)
-            y: Math.round(parent.height / 20)
-            onClosed: settingsPage.closedAside()
-            ModuleSettingsPage {
-                id: settingsPage
-                anchors.fill: parent
-            }
-        }
+        source: "SettingsDialog.qml"
     }
 
     Loader {
         id: loaderAbout
         active: false
-        sourceComponent: cmpAboutDialog
-    }
-
-    Component {
-        id: cmpAboutDialog
-        Dialog {
-            id: aboutDialog
-            objectName: "aboutDialog"
-            title: "Sobre ZEV Orvo"
-            parent: Overlay.overlay
-            modal: true
-            focus: true
-            standardButtons: Dialog.Ok
-            width: Math.round(2 / 3 * Math.min(parent.width, parent.height))
-            contentHeight: aboutColumn.implicitHeight
-            x: Math.round((parent.width - width) / 2)
-            y: Math.round(parent.height / 6)
-
-            AboutInfo {
-                id: aboutInfo
-            }
-
-            GridLayout {
-                id: aboutColumn
-                width: parent.width
-                columns: 2
-                rows: 3
-
-                Image {
-                    source: "../images/zev-logo.png"
-                    sourceSize.width: 150
-                    sourceSize.height: 150
-                    fillMode: Image.PreserveAspectFit
-                    Layout.rowSpan: 5
-                    Layout.alignment: Qt.AlignTop
-                }
-                Label {
-                    objectName: "aboutVersion"
-                    text: qsTr("ZEV Orvo ") + Qt.application.version
-                    font.bold: true
-                    wrapMode: Text.Wrap
-                    Layout.preferredWidth: aboutDialog.width * 0.7
-                    // Gives way on a small screen, so the grid stays inside the dialog.
-                    Layout.fillWidth: true
-                    Layout.margins: 5
-                }
-                Label {
-                    objectName: "aboutQt"
-                    text: aboutInfo.basedOn
-                    wrapMode: Text.Wrap
-                    Layout.preferredWidth: aboutDialog.width * 0.7
-                    // Gives way on a small screen, so the grid stays inside the dialog.
-                    Layout.fillWidth: true
-                    Layout.margins: 5
-                }
-                Label {
-                    id: build
-                    objectName: "aboutBuild"
-                    text: "Build " + g_settings.build
-                    wrapMode: Text.Wrap
-                    Layout.preferredWidth: aboutDialog.width * 0.7
-                    // Gives way on a small screen, so the grid stays inside the dialog.
-                    Layout.fillWidth: true
-                    Layout.margins: 5
-                }
-                Label {
-                    objectName: "aboutLicence"
-                    Layout.columnSpan: 2
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: aboutDialog.width * 0.5
-                    Layout.fillWidth: true
-                    Layout.margins: 10
-                    horizontalAlignment: Text.AlignJustify
-                    wrapMode: Text.WordWrap
-                    textFormat: Text.StyledText
-                    linkColor: Material.accent
-                    text: "O Ativador Orvo é fornecido como está, sem garantia de qualquer tipo, para uso do "
-                          + "técnico na instalação e manutenção de módulos fiscais SAT-CF-e e MF-e. É feito com o "
-                          + "<a href=\"https://www.qt.io/\">Qt</a>, usado sob a "
-                          + "<a href=\"https://www.gnu.org/licenses/lgpl-3.0.html\">GNU LGPL versão 3</a>, e "
-                          + "mostra ícones da fonte <a href=\"https://fontawesome.com/\">Font Awesome</a>, sob a "
-                          + "<a href=\"https://openfontlicense.org/\">SIL Open Font License 1.1</a>, e o texto na "
-                          + "fonte Open Sans, sob a <a href=\"https://www.apache.org/licenses/LICENSE-2.0\">"
-                          + "Licença Apache 2.0</a>."
-                    onLinkActivated: Qt.openUrlExternally(link)
-                }
-            }
-        }
+        source: "AboutDialog.qml"
     }
 
     RowLayout {

@@ -13,6 +13,7 @@
 #include "qttranslations.h"
 #include "quitsignalwatcher.h"
 #include "rendererchoice.h"
+#include "sessioncounter.h"
 #include "settings.h"
 #include "writenotices.h"
 
@@ -153,6 +154,8 @@ int runApplication(int argc, char** argv)
     // A driver call still answering gets a moment to finish and have its record written; one
     // that hangs is left behind rather than keeping the program from closing.
     FiscalModule::pool()->waitForDone(2000);
+    // The next run goes on from the last session number really used.
+    SessionCounter::instance()->release();
     databaseShutdown.now();
     guard.reset();
     app.reset();

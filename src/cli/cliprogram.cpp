@@ -12,6 +12,7 @@
 #include "modulestable.h"
 #include "networkconfig.h"
 #include "quitsignalwatcher.h"
+#include "sessioncounter.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
@@ -134,6 +135,9 @@ struct DatabaseSession
         // A driver call still running (a time limit passed) gets a moment; one that hangs is
         // left behind.
         FiscalModule::pool()->waitForDone(2000);
+        // The next run goes on from the last session number really used, not from the end of
+        // the block this one reserved.
+        SessionCounter::instance()->release();
         ModulesTable::instance()->shutdown();
         Log::instance()->shutdown();
     }

@@ -16,18 +16,22 @@ bool validPort(int port)
 }
 } // namespace
 
-ServerTest::ServerTest(QObject* parent)
-    : QObject(parent), m_timer(new QTimer(this)), m_manager(new QNetworkAccessManager(this))
+ServerTest::ServerTest(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
 {
-    const QMetaObject::Connection connection = connect(m_manager, &QNetworkAccessManager::finished, this,
-                                                       &ServerTest::on_requestFinished, Qt::UniqueConnection);
-    if (connection) {
-        m_timer->setInterval(DefaultInterval);
-        connect(m_timer, &QTimer::timeout, this, &ServerTest::run);
-    } else {
-        qDebug() << "ServerTest::connect" << QStringLiteral("falha conexão");
-    }
+    m_timer->setInterval(DefaultInterval);
+    connect(m_timer, &QTimer::timeout, this, &ServerTest::run);
     m_timer->start();
+}
+
+// Made for the first check, not with the page: a network access manager loads the network
+// plugins, which the window's first frame does not need.
+QNetworkAccessManager* ServerTest::manager()
+{
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(this);
+        connect(m_manager, &QNetworkAccessManager::finished, this, &ServerTest::on_requestFinished);
+    }
+    return m_manager;
 }
 
 int ServerTest::interval() const
@@ -112,7 +116,7 @@ void ServerTest::run()
 {
     const QString url = serviceUrl(Register::readUfFed());
     qDebug().noquote() << Q_FUNC_INFO << url;
-    QNetworkReply* reply = m_manager->get(QNetworkRequest(QUrl(url)));
+    QNetworkReply* reply = manager()->get(QNetworkRequest(QUrl(url)));
     new QReplyTimeout(reply, m_timeLimit);
 }
 

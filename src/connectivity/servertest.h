@@ -69,6 +69,8 @@ private slots:
 
 private:
     int m_timeLimit = DefaultTimeLimit;
+    QNetworkAccessManager* manager();
+
     QTimer* m_timer = nullptr;
     QNetworkAccessManager* m_manager = nullptr;
     bool m_available = false;

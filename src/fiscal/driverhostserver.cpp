@@ -30,6 +30,7 @@
 #include <unistd.h>
 #endif
 #if defined(Q_OS_LINUX)
+#include <malloc.h>
 #include <sys/prctl.h>
 #endif
 
@@ -254,6 +255,29 @@ const QHash<QByteArray, Invoker>& invokers()
     return table;
 }
 
+// Calls run on many threads, and glibc gives each thread an arena of its own. After the first
+// large answer (a module log) is freed, glibc raises its threshold for mapping large blocks to
+// that size, so every later log answer is carved from an arena instead and stays with it when
+// freed: a host that served a few logs on different threads was seen holding 400-490 MB while
+// answering nothing but ConsultarSAT. A fixed threshold and few arenas keep large answers mapped
+// and returned, and what is freed goes back after each large answer.
+const qint64 kLargeAnswer = 1 << 20;
+
+void boundMemory()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
+void giveBackMemory()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 QByteArray DriverHostServer::runCall(const QString& library, const Message& request)
@@ -378,10 +402,13 @@ int DriverHostServer::serve(const QString& library, qint64 parent)
         return 1;
     }
     qDebug().noquote() << "serving" << library;
+    boundMemory();
 
     auto* pool = new QThreadPool; // never deleted: a hanging driver call must not hold up the end
     pool->setMaxThreadCount(256);
-    pool->setExpiryTimeout(60000);
+    // An idle thread goes soon, and with it whatever the driver keeps for each thread (its last
+    // answer: a module log of tens of megabytes).
+    pool->setExpiryTimeout(5000);
 
     QByteArray buffer;
     int offset = 0;
@@ -402,8 +429,14 @@ int DriverHostServer::serve(const QString& library, qint64 parent)
                 continue;
             ++g_running;
             pool->start([library, request] {
-                writeAll(runCall(library, request));
+                const qint64 size = [&] {
+                    const QByteArray frame = runCall(library, request);
+                    writeAll(frame);
+                    return qint64(frame.size());
+                }();
                 --g_running;
+                if (size > kLargeAnswer)
+                    giveBackMemory();
             });
         }
         if (bad) {

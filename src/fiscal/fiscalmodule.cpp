@@ -10,6 +10,7 @@
 #include "networkconfig.h"
 #include "register.h"
 #include "secretmask.h"
+#include "sessioncounter.h"
 #include "statusrender.h"
 
 #include <QDebug>
@@ -22,7 +23,6 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -40,8 +40,6 @@ const QString kMask = QStringLiteral("********");
 
 QMutex g_dllMutex;
 QString g_dllPath;
-
-QMutex g_sessionMutex;
 
 QString threadId()
 {
@@ -247,17 +245,10 @@ QString FiscalModule::checkDriver(const QString& path) const
     return reason;
 }
 
-QString FiscalModule::nextSessionNumber()
+QString FiscalModule::nextSessionNumber(QString* error)
 {
-    QMutexLocker lock(&g_sessionMutex);
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                       QStringLiteral("Ativador Orvo"));
-    settings.beginGroup(QStringLiteral("SECTION"));
-    const uint last = settings.value(QStringLiteral("SECTION"), 0).toUInt();
-    const uint next = last < 999999 ? last + 1 : 1;
-    settings.setValue(QStringLiteral("SECTION"), next);
-    settings.endGroup();
-    return QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0'));
+    const uint number = SessionCounter::instance()->next(error);
+    return number == 0 ? QString() : SessionCounter::format(number);
 }
 
 void FiscalModule::setSerialNumber(const QString& serialNumber)
@@ -447,7 +438,13 @@ void FiscalModule::onResultModule()
 QString FiscalModule::executeFunction(const int& funcCode, const QString& data, const QString& functionName,
                                       const QString& serialNumber, Handler handler, FiscalRequestRelay* relay)
 {
-    const QString session = nextSessionNumber();
+    QString refusal;
+    const QString session = nextSessionNumber(&refusal);
+    // A number that could not be kept could be handed out again after a restart: nothing is sent.
+    if (session.isEmpty()) {
+        const QString answer = QStringLiteral("000000|EEEEE|") + refusal;
+        return isStatus(funcCode) ? statusToJson(answer) : answer;
+    }
     const QString payload = data.isEmpty() ? session : session + QLatin1Char('|') + data;
     const QString masked = maskedPayload(funcCode, payload);
 

@@ -44,7 +44,8 @@ public:
 
     // Process-wide: the driver library path and the session counter are shared by every instance.
     static QString dllPath();
-    static QString nextSessionNumber();
+    // Empty, with the reason in `error`, when no number could be kept for later runs.
+    static QString nextSessionNumber(QString* error = nullptr);
 
     // The pool that runs driver calls; a call that hangs holds one of its threads and nothing else.
     static QThreadPool* pool();

@@ -131,7 +131,7 @@ void Log::createDatabase(const QString& fileName)
 {
     {
         // What the manager says while it and its tables are being made is kept for the tables.
-        QMutexLocker locker(&m_lock);
+        QMutexLocker locker(&m_queueLock);
         m_accepting = true;
     }
     if (!createManager(fileName))
@@ -163,14 +163,19 @@ void Log::startThread()
     if (!startWorker())
         return;
     {
-        QMutexLocker locker(&m_lock);
+        QMutexLocker locker(&m_queueLock);
         m_running = true;
-        if (!m_drainPosted) {
-            m_drainPosted = true;
-            QMetaObject::invokeMethod(
-                manager(), [this] { drain(); }, Qt::QueuedConnection);
-        }
+        postDrain();
     }
+}
+
+void Log::postDrain()
+{
+    if (!m_running || m_drainPosted)
+        return;
+    m_drainPosted = true;
+    QMetaObject::invokeMethod(
+        manager(), [this] { drain(); }, Qt::QueuedConnection);
 }
 
 bool Log::isWriterThread() const
@@ -181,7 +186,7 @@ bool Log::isWriterThread() const
 void Log::waitForRoom()
 {
     while (m_queuedBytes >= kMaxQueueBytes && m_running && !isWriterThread())
-        m_room.wait(&m_lock);
+        m_room.wait(&m_queueLock);
 }
 
 void Log::enqueue(Record&& record)
@@ -196,19 +201,35 @@ void Log::enqueue(Record&& record)
     }
     m_queuedBytes += record.bytes();
     queue.push_back(std::move(record));
-    if (m_running && !m_drainPosted) {
-        m_drainPosted = true;
-        QMetaObject::invokeMethod(
-            manager(), [this] { drain(); }, Qt::QueuedConnection);
+    postDrain();
+}
+
+void Log::writeUrgent()
+{
+    std::deque<Urgent> urgent;
+    {
+        QMutexLocker locker(&m_queueLock);
+        if (m_urgent.empty())
+            return;
+        urgent.swap(m_urgent);
     }
+    DbManager* db = manager();
+    for (const Urgent& u : urgent) {
+        const Record& r = u.record;
+        db->appendTransLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4], r.number);
+    }
+    db->commitPending();
+    for (Urgent& u : urgent)
+        u.written->set_value();
 }
 
 void Log::drain()
 {
     std::deque<Record> batch[DbManager::TABLES_COUNT];
     qint64 skipped[DbManager::TABLES_COUNT] = {};
+    writeUrgent();
     {
-        QMutexLocker locker(&m_lock);
+        QMutexLocker locker(&m_queueLock);
         for (int table = 0; table < DbManager::TABLES_COUNT; ++table) {
             batch[table].swap(m_queues[table]);
             skipped[table] = m_skipped[table];
@@ -218,17 +239,26 @@ void Log::drain()
     }
     DbManager* db = manager();
     qint64 written = 0;
+    int rows = 0;
+    // A request waiting for its record is served between rows of a long batch, not after it.
+    auto between = [this, &rows]() {
+        if ((++rows & 63) == 0)
+            writeUrgent();
+    };
     for (const Record& r : batch[DbManager::MessageTable]) {
         db->appendMsgLog(r.texts[0], r.texts[1], r.texts[2], r.number);
         written += r.bytes();
+        between();
     }
     for (const Record& r : batch[DbManager::TransactionTable]) {
         db->appendTransLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4], r.number);
         written += r.bytes();
+        between();
     }
     for (const Record& r : batch[DbManager::ExtrairLogsTable]) {
         db->appendExtrairLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4]);
         written += r.bytes();
+        between();
     }
     // Written last: the newest row of the ring stays longest.
     if (skipped[DbManager::MessageTable] + skipped[DbManager::TransactionTable] + skipped[DbManager::ExtrairLogsTable] >
@@ -242,56 +272,73 @@ void Log::drain()
                              .arg(skipped[DbManager::TransactionTable])
                              .arg(skipped[DbManager::ExtrairLogsTable]),
                          0);
-    QMutexLocker locker(&m_lock);
+    writeUrgent();
+    QMutexLocker locker(&m_queueLock);
     m_queuedBytes -= written;
     m_room.wakeAll();
 }
 
 void Log::addMessage(int level, const QString& function, const QString& msg, int sent)
 {
-    QMutexLocker locker(&m_lock);
+    QMutexLocker emission(&m_lock);
     const QString name = m_levels.value(level);
     emit message(name, function, msg, sent);
+    QMutexLocker locker(&m_queueLock);
     if (!m_accepting || m_stopped)
         return;
     waitForRoom();
     enqueue(Record{DbManager::MessageTable, {name, bounded(function), bounded(msg)}, sent});
 }
 
+// A driver transaction is never dropped: it waits for no message, and for no room in the queue
+// either (its own queue is bounded by the ring's size).
 void Log::addTransaction(int level, const QString& function, const QString& code, const QString& session,
                          const QString& rawMsg, int msg_size)
 {
     // Requests and answers are masked by the secrets' text, whatever field a driver put them in.
     const QString msg = SecretMask::mask(rawMsg);
-    if (!m_lock.tryLock(20))
-        return;
     const QString name = functionName(function);
-    emit transaction(m_levels.value(level), name, code, session, msg, msg_size);
-    if (m_accepting && !m_stopped) {
-        waitForRoom();
+    {
+        QMutexLocker emission(&m_transactionLock);
+        emit transaction(m_levels.value(level), name, code, session, msg, msg_size);
+    }
+    QMutexLocker locker(&m_queueLock);
+    if (m_accepting && !m_stopped)
         enqueue(Record{DbManager::TransactionTable,
                        {m_levels.value(level), bounded(name), bounded(code), bounded(session), bounded(msg)},
                        msg_size});
-    }
-    m_lock.unlock();
 }
 
 void Log::commitTransaction(int level, const QString& function, const QString& code, const QString& session,
                             const QString& rawMsg, int msg_size)
 {
     const QString msg = SecretMask::mask(rawMsg);
-    bool direct = false;
-    {
-        QMutexLocker locker(&m_lock);
-        direct = m_running && !m_stopped && !isWriterThread();
-    }
-    if (!direct) {
-        addTransaction(level, function, code, session, msg, msg_size);
-        return;
-    }
     const QString name = functionName(function);
-    emit transaction(m_levels.value(level), name, code, session, msg, msg_size);
-    manager()->appendTransLog(m_levels.value(level), name, code, session, bounded(msg), msg_size);
+    {
+        QMutexLocker emission(&m_transactionLock);
+        emit transaction(m_levels.value(level), name, code, session, msg, msg_size);
+    }
+    Record record{DbManager::TransactionTable,
+                  {m_levels.value(level), bounded(name), bounded(code), bounded(session), bounded(msg)},
+                  msg_size};
+    std::future<void> written;
+    {
+        QMutexLocker locker(&m_queueLock);
+        if (!m_accepting || m_stopped)
+            return;
+        if (!m_running || isWriterThread()) {
+            enqueue(std::move(record));
+            return;
+        }
+        auto promise = std::make_shared<std::promise<void>>();
+        written = promise->get_future();
+        m_urgent.push_back(Urgent{std::move(record), promise});
+        postDrain();
+    }
+    // A writer that does not get to it in this time is stuck on the disk; the request goes on, and
+    // the record is still written when the disk answers.
+    if (written.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        qWarning().noquote() << Q_FUNC_INFO << "the request's record is not in the file yet:" << code << session;
 }
 
 void Log::addExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
@@ -300,11 +347,15 @@ void Log::addExtrairLog(const QString& serialNumber, const QString& dateTime, co
     if (!m_lock.tryLock(20))
         return;
     emit extrairLog(serialNumber, dateTime, process, type, details);
-    if (m_accepting && !m_stopped) {
-        waitForRoom();
-        enqueue(Record{DbManager::ExtrairLogsTable,
+    {
+        QMutexLocker locker(&m_queueLock);
+        if (m_accepting && !m_stopped) {
+            waitForRoom();
+            enqueue(
+                Record{DbManager::ExtrairLogsTable,
                        {bounded(serialNumber), bounded(dateTime), bounded(process), bounded(type), bounded(details)},
                        0});
+        }
     }
     m_lock.unlock();
 }
@@ -354,7 +405,7 @@ void Log::flush()
         return;
     bool running = false;
     {
-        QMutexLocker locker(&m_lock);
+        QMutexLocker locker(&m_queueLock);
         running = m_running;
     }
     if (!running || isWriterThread()) {
@@ -375,12 +426,12 @@ void Log::shutdown()
 {
     if (!m_stopped) {
         qInstallMessageHandler(m_previousHandler);
-        QMutexLocker locker(&m_lock);
+        QMutexLocker locker(&m_queueLock);
         m_stopped = true;
     }
     flush();
     {
-        QMutexLocker locker(&m_lock);
+        QMutexLocker locker(&m_queueLock);
         m_running = false;
         m_room.wakeAll();
     }

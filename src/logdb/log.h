@@ -14,6 +14,8 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <future>
+#include <memory>
 
 // The program's own log: every message of the framework's logging, from any thread, becomes a
 // MessageTable row; driver requests and answers become TransactionTable rows. The rows are
@@ -41,8 +43,8 @@ public:
     void addMessage(int level, const QString& function, const QString& msg, int sent);
     void addTransaction(int level, const QString& function, const QString& code, const QString& session,
                         const QString& msg, int msg_size);
-    // Like addTransaction, but the record is in the file when this returns: written at once on the
-    // calling thread's own connection, ahead of whatever waits in the queue.
+    // Like addTransaction, but the record is in the file when this returns: the writer takes it
+    // ahead of whatever waits in the queue and commits it at once.
     void commitTransaction(int level, const QString& function, const QString& code, const QString& session,
                            const QString& msg, int msg_size);
     void addExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
@@ -92,17 +94,34 @@ private:
         qint64 bytes() const;
     };
 
-    // Under m_lock: queues a record, skipping the oldest of its table beyond the table's bound.
+    // A record someone waits for: written and committed before anything else.
+    struct Urgent
+    {
+        Record record;
+        std::shared_ptr<std::promise<void>> written;
+    };
+
+    // Under m_queueLock: queues a record, skipping the oldest of its table beyond the table's bound.
     void enqueue(Record&& record);
-    // Under m_lock: a producer other than the writer waits while the queue is full.
+    // Under m_queueLock: a producer other than the writer waits while the queue is full.
     void waitForRoom();
+    // Under m_queueLock: makes sure the writer will look at the queues.
+    void postDrain();
     // On the worker thread: writes everything queued.
     void drain();
+    // On the worker thread: writes and commits the records someone waits for.
+    void writeUrgent();
     bool isWriterThread() const;
 
+    // Serialises the emissions of `message` (and `extrairLog`); `transaction` has a lock of its
+    // own, so a request's record never waits for the program's messages.
     QMutex m_lock;
+    QMutex m_transactionLock;
+    // Guards the queues and the state below; held only for moments.
+    QMutex m_queueLock;
     QWaitCondition m_room;
     std::deque<Record> m_queues[DbManager::TABLES_COUNT];
+    std::deque<Urgent> m_urgent;
     qint64 m_skipped[DbManager::TABLES_COUNT] = {};
     qint64 m_queuedBytes = 0;
     bool m_accepting = false;

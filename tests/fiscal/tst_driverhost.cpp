@@ -4,6 +4,7 @@
 #include "driverhostclient.h"
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
+#include "sessioncounter.h"
 #include "log.h"
 #include "orvotest.h"
 
@@ -96,6 +97,8 @@ private slots:
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
                            QStringLiteral("Ativador Orvo"));
         settings.remove(QStringLiteral("SECTION/SECTION"));
+        settings.sync();
+        SessionCounter::instance()->reload();
     }
 
     void everyAnswerComesThroughTheHost()

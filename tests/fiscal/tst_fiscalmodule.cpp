@@ -1,5 +1,6 @@
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
+#include "sessioncounter.h"
 #include "log.h"
 #include "orvotest.h"
 #include "register.h"
@@ -10,11 +11,14 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -38,6 +42,9 @@ private:
             settings.remove(QStringLiteral("SECTION/SECTION"));
         else
             settings.setValue(QStringLiteral("SECTION/SECTION"), value);
+        settings.sync();
+        // As after a restart: the next number is read from the settings.
+        SessionCounter::instance()->reload();
     }
 
     static QJsonObject send(FiscalModule& module, int code, const QString& data)
@@ -95,8 +102,31 @@ private slots:
                            QStringLiteral("Ativador Orvo"));
         settings.setValue(QStringLiteral("SECTION/SECTION"), QStringLiteral("não é número"));
         settings.sync();
+        SessionCounter::instance()->reload();
         FiscalModule module;
         QVERIFY(payloadOf(send(module, FiscalCode::CONSULTAR_SAT, QString())).startsWith(QStringLiteral("000001|")));
+    }
+
+    // A session number that could not be kept is not used: nothing reaches the driver, and the
+    // answer says why.
+    void unwritableCounterSendsNothing()
+    {
+        const QString root = m_dir.path() + QStringLiteral("/unwritable");
+        // The settings file is a folder: nothing can be written there, not even by the administrator.
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/NB-ORBITAL/Ativador Orvo.conf")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root);
+        SessionCounter::instance()->reload();
+        FiscalModule module;
+        const QString status = payloadOf(send(module, FiscalCode::CONSULTA_STATUS_OP, QStringLiteral("abc")));
+        const QString answer = payloadOf(send(module, FiscalCode::CONSULTAR_SAT, QString()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/config"));
+        SessionCounter::instance()->reload();
+        QVERIFY2(answer.startsWith(QStringLiteral("000000|EEEEE|O número de sessão não pôde ser gravado")),
+                 qPrintable(answer));
+        QVERIFY2(answer.contains(QStringLiteral("Ativador Orvo.conf")), qPrintable(answer));
+        QVERIFY2(status.contains(QStringLiteral("EEEEE")) && status.contains(QStringLiteral("não pôde ser gravado")),
+                 qPrintable(status));
+        QCOMPARE(lastCall(), QString());
     }
 
     void driverArguments_data()
@@ -196,6 +226,49 @@ private slots:
         QCOMPARE(rows.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Código EEEEE"));
         QCOMPARE(rows.at(1).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("EEEEE"));
         QCOMPARE(rows.at(2).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("TIMEOUT"));
+    }
+
+    // Four threads flood the program's log while requests run: every request keeps both its records.
+    void floodKeepsEveryRequestRecord()
+    {
+        setCounter(0);
+        Log::instance()->flush();
+        const int before = Log::instance()
+                               ->getResultTable(QStringLiteral("SELECT max(id) AS last FROM TransactionTable"))
+                               .at(0)
+                               .toObject()
+                               .value(QStringLiteral("last"))
+                               .toInt();
+        std::atomic<bool> flooding{true};
+        std::vector<std::unique_ptr<QThread>> flood;
+        for (int t = 0; t < 4; ++t) {
+            flood.emplace_back(QThread::create([&flooding, t] {
+                for (int i = 0; flooding; ++i)
+                    qDebug() << "enxurrada" << t << i;
+            }));
+            flood.back()->start();
+        }
+        FiscalModule module;
+        const int requests = 60;
+        for (int i = 0; i < requests; ++i)
+            QVERIFY(payloadOf(send(module, FiscalCode::CONSULTAR_SAT, QString())).contains(QStringLiteral("|08000|")));
+        flooding = false;
+        for (auto& thread : flood)
+            QVERIFY(thread->wait(10000));
+        Log::instance()->flush();
+        const QJsonArray rows = Log::instance()->getResultTable(
+            QStringLiteral("SELECT session, msg FROM TransactionTable WHERE id > ? AND code = 'ConsultarSAT'"),
+            {before});
+        QSet<QString> sent;
+        QSet<QString> answered;
+        for (const QJsonValue& value : rows) {
+            const QJsonObject row = value.toObject();
+            const QString session = row.value(QStringLiteral("session")).toString();
+            (row.value(QStringLiteral("msg")).toString() == session ? sent : answered).insert(session);
+        }
+        QCOMPARE(sent.size(), requests);
+        QCOMPARE(answered.size(), requests);
+        QCOMPARE(sent, answered);
     }
 
     // Each ordinary request leaves two records: what was sent, before the driver runs, and what

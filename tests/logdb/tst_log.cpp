@@ -28,7 +28,7 @@ private slots:
     void levelNames();
     void transactionFunctionCut_data();
     void transactionFunctionCut();
-    void busyLockDropsTransaction();
+    void transactionsNeverWaitForMessages();
     void extractedLogAndMark();
     void boundRead();
     void floodSkipsOnlyWhatTheRingWouldDelete();
@@ -167,17 +167,22 @@ void TestLog::transactionFunctionCut()
     QCOMPARE(row.value("msg_size").toInt(), 10);
 }
 
-void TestLog::busyLockDropsTransaction()
+// A listener that keeps the message lock taken (a slow sink, a flood) holds up no driver
+// transaction: both kinds of record are stored, the committed one while the lock is still held.
+void TestLog::transactionsNeverWaitForMessages()
 {
-    // A slot run directly inside an emission keeps the log's lock taken for a while.
     std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
     const auto holder = connect(
         Log::instance(), &Log::message, this,
-        [&holding](const QString&, const QString&, const QString& msg, int) {
+        [&](const QString&, const QString&, const QString& msg, int) {
             if (msg != QLatin1String("HOLD"))
                 return;
             holding = true;
-            QThread::msleep(400);
+            QElapsedTimer limit;
+            limit.start();
+            while (!release && limit.elapsed() < 20000)
+                QThread::msleep(1);
         },
         Qt::DirectConnection);
     std::unique_ptr<QThread> thread(
@@ -189,19 +194,25 @@ void TestLog::busyLockDropsTransaction()
         QThread::msleep(1);
     QVERIFY(holding);
 
-    QElapsedTimer timer;
-    timer.start();
-    Log::instance()->addTransaction(0, QStringLiteral("f"), QStringLiteral("dropped"), QStringLiteral("999999"),
+    Log::instance()->addTransaction(0, QStringLiteral("f"), QStringLiteral("kept"), QStringLiteral("999998"),
                                     QStringLiteral("x"), 1);
-    const qint64 elapsed = timer.elapsed();
+    Log::instance()->commitTransaction(0, QStringLiteral("f"), QStringLiteral("committed"), QStringLiteral("999999"),
+                                       QStringLiteral("x"), 1);
+    const int committed =
+        Log::instance()
+            ->getResultTable(QStringLiteral("SELECT * FROM TransactionTable WHERE code = 'committed'"))
+            .size();
+    const bool stillHeld = !release;
+    release = true;
     QVERIFY(thread->wait(5000));
     disconnect(holder);
-    QVERIFY2(elapsed >= 15 && elapsed < 300, qPrintable(QString::number(elapsed)));
+    QVERIFY(stillHeld);
+    QCOMPARE(committed, 1);
 
     Log::instance()->flush();
     QCOMPARE(
-        Log::instance()->getResultTable(QStringLiteral("SELECT * FROM TransactionTable WHERE code = 'dropped'")).size(),
-        0);
+        Log::instance()->getResultTable(QStringLiteral("SELECT * FROM TransactionTable WHERE code = 'kept'")).size(),
+        1);
 }
 
 void TestLog::extractedLogAndMark()
