@@ -1,6 +1,7 @@
 // The operational-status answer as a module, a broken cable or a hostile driver may send it: the
-// display rows are always a JSON array of {"name", "value"} rows, whatever the text, and the
-// health judging of the answer and of its rows always ends with a verdict.
+// display rows are always a JSON array of {"name", "value"} rows, at least one for each of the
+// session, the code and the message, whatever the text; and the health judging of the answer and
+// of its rows always ends with a verdict.
 #include "healthjudge.h"
 #include "statusrender.h"
 
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString json = statusToJson(answer);
     const QJsonDocument rows = QJsonDocument::fromJson(json.toUtf8());
     if (!rows.isArray() || rows.array().isEmpty())
+        std::abort();
+    // Every answer shows at least its session, its code and its message.
+    if (rows.array().size() < qMin(3, int(answer.count(QLatin1Char('|'))) + 1))
         std::abort();
     for (const QJsonValue& row : rows.array()) {
         const QJsonObject object = row.toObject();

@@ -162,7 +162,8 @@ Page {
                 verdict = newVerdict || {}
                 rows = newRows
                 listModel.clear()
-                listModel.append(newRows)
+                // Megabytes of one value would hold the window while laid out: a part is shown.
+                listModel.append(resultRows.shownRows(newRows))
             }
 
             // What leaves the program: the verdict's lines first, then the rows.

@@ -156,13 +156,16 @@ void toUnsupported(QString payload, QString& result)
 
 // Driver calls handed to the pool and not answered yet.
 std::atomic<int> g_driverCalls{0};
+// How many there were when a request was found busy: by the time its answer is written some may
+// have ended, and "0 chamadas sem resposta" would explain nothing.
+std::atomic<int> g_busyCalls{0};
 
 void toDriverBusy(QString payload, QString& result)
 {
     const Fields fields(payload);
     result = QStringLiteral("%1|EEEEE|O driver do módulo tem %2 chamadas sem resposta||")
                  .arg(fields.text(0))
-                 .arg(g_driverCalls.load());
+                 .arg(g_busyCalls.load());
 }
 
 // Answers that need no driver: they must come at once even when every driver thread hangs.
@@ -334,7 +337,9 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
     QThreadPool* runner = answerPool();
     bool driverCall = false;
     if (handler != &toUnsupported) {
-        if (g_driverCalls.load() >= pool()->maxThreadCount()) {
+        const int calls = g_driverCalls.load();
+        if (calls >= pool()->maxThreadCount()) {
+            g_busyCalls.store(calls);
             handler = &toDriverBusy;
         } else {
             driverCall = true;

@@ -446,14 +446,17 @@ QString statusToJson(const QString& answer, qint64 fieldsLeftOut)
         }
         const QString field = answer.mid(from, end - from);
         const int logical = alertCode && position > 2 ? position - 1 : position;
-        const bool isXml = field.size() <= kMaxXmlChars && field.contains(QStringLiteral("<?xml"));
+        // The session, the code and the message are always rows of their own, whatever they hold.
+        const bool isXml = logical > 2 && field.size() <= kMaxXmlChars && field.contains(QStringLiteral("<?xml"));
+        const int before = rows.size();
         if (alertCode && position == 2)
             rows.append(row(alertCodeLabel(), shownValue(field)));
         else if (isXml && field.contains(QStringLiteral("<config>")))
             networkConfigRows(statusFieldLabel(logical), field, rows);
         else if (isXml && field.contains(QStringLiteral("<redes>")))
             wifiListRows(statusFieldLabel(logical), field, rows);
-        else
+        // A field whose XML gives no row at all (cut short, damaged) is shown as it came.
+        if (rows.size() == before)
             rows.append(row(statusFieldLabel(logical), shownValue(statusFieldValue(field, logical))));
         if (last)
             break;

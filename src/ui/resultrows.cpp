@@ -161,3 +161,20 @@ QVariantList ResultRows::rows(const QString& function, const QString& payload) c
         rows[3] = row(QStringLiteral("Motivo"), payload.section(QLatin1Char('|'), 3));
     return rows;
 }
+
+QVariantList ResultRows::shownRows(const QVariantList& rows)
+{
+    QVariantList shown;
+    shown.reserve(rows.size());
+    for (const QVariant& item : rows) {
+        QVariantMap r = item.toMap();
+        const QString value = r.value(QStringLiteral("value")).toString();
+        if (value.size() > kMaxShownChars)
+            r.insert(QStringLiteral("value"),
+                     value.left(kMaxShownChars) +
+                         QStringLiteral(" … (mais %1 caracteres: use Copiar ou Salvar para o texto inteiro)")
+                             .arg(value.size() - kMaxShownChars));
+        shown.append(r);
+    }
+    return shown;
+}

@@ -30,6 +30,10 @@ public:
     // The labels for an answer of `function` (a driver function name such as "TesteFimAFim").
     static QStringList labelsFor(const QString& function, const QString& payload);
     Q_INVOKABLE QVariantList rows(const QString& function, const QString& payload) const;
+    // The rows as the dialog lays them out: a value longer than the screen can use (a sale's file in
+    // Base64, megabytes of it) is cut, saying how much more there is; Copiar and Salvar take `rows`.
+    Q_INVOKABLE static QVariantList shownRows(const QVariantList& rows);
+    static const int kMaxShownChars = 4000;
     // The health verdict of a status answer (HealthVerdict::toVariant), judged against this
     // computer's clock and the NTP server's latest word on it; empty for other functions.
     Q_INVOKABLE QVariantMap verdict(const QString& function, const QString& payload) const;

@@ -249,6 +249,31 @@ private slots:
         QCOMPARE(rows.at(33).toObject().value(QStringLiteral("value")).toString(), xml);
     }
 
+    // XML that gives no row, or sits where the session, code or message belong, is shown as it
+    // came: every answer shows at least those three.
+    void damagedXmlStillShowsItsField_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("the fuzzer's 13 bytes") << QStringLiteral("<redes>r<?xml") << QStringList{"<redes>r<?xml"};
+        QTest::newRow("XML in the session and code") << QStringLiteral("<?xml?><config>|<?xml?><redes>|msg")
+                                                     << QStringList{"<?xml?><config>", "<?xml?><redes>", "msg"};
+        QTest::newRow("empty Wi-Fi list as Redes Wifi")
+            << answerWith(56, QStringLiteral("<?xml version=\"1.0\"?><redes></redes>")) << QStringList();
+    }
+
+    void damagedXmlStillShowsItsField()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, values);
+        const QJsonArray rows = rowsOf(statusToJson(answer));
+        QVERIFY(rows.size() >= qMin(3, answer.count(QLatin1Char('|')) + 1));
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(rows.at(i).toObject().value(QStringLiteral("value")).toString(), values.at(i));
+        if (values.isEmpty())
+            QCOMPARE(rows.size(), 58);
+    }
+
     // However long the answer, the page gets the known fields, a few more and a count of the rest.
     void hostileAnswersStayBounded_data()
     {

@@ -18,6 +18,8 @@ private slots:
     void statusAnswersAreTheirOwnRows_data();
     void statusAnswersAreTheirOwnRows();
     void statusAnswersAreJudged();
+    void longValuesAreShownInPart();
+    void timeLimitSaysWhy();
 };
 
 void TestResultRows::labelListsAreComplete()
@@ -200,6 +202,33 @@ void TestResultRows::statusAnswersAreJudged()
 
     QVERIFY(rows.verdict(QStringLiteral("ConsultarSAT"), QStringLiteral("000001|08000|SAT em operação||")).isEmpty());
     QVERIFY(ResultRows::verdictRows(QVariantMap()).isEmpty());
+}
+
+// A sale's 2.5 MB file is shown in part, saying how much more there is; the rows keep it whole.
+void TestResultRows::longValuesAreShownInPart()
+{
+    const QString file(2500 * 1024, QLatin1Char('A'));
+    const QVariantList rows = ResultRows().rows(QStringLiteral("ConsultarUltimaSessaoFiscal"),
+                                                QStringLiteral("000010|06000|0000|Emitido|||") + file);
+    QCOMPARE(rows.at(6).toMap().value(QStringLiteral("value")).toString(), file);
+    const QVariantList shown = ResultRows::shownRows(rows);
+    QCOMPARE(shown.size(), rows.size());
+    const QString value = shown.at(6).toMap().value(QStringLiteral("value")).toString();
+    QVERIFY(value.size() < ResultRows::kMaxShownChars + 100);
+    QVERIFY2(value.endsWith(QStringLiteral("(mais %1 caracteres: use Copiar ou Salvar para o texto inteiro)")
+                                .arg(file.size() - ResultRows::kMaxShownChars)),
+             qPrintable(value.right(100)));
+    QCOMPARE(shown.at(3), rows.at(3));
+}
+
+// A call past its time limit: the three fields of the time-out, then why.
+void TestResultRows::timeLimitSaysWhy()
+{
+    const QVariantList rows = ResultRows().rows(
+        QStringLiteral("BloquearSAT"), QStringLiteral("000042|EEEEE|TIMEOUT|O driver do módulo não respondeu"));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(2).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("TIMEOUT"));
+    QCOMPARE(rows.at(3).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Motivo"));
 }
 
 QTEST_GUILESS_MAIN(TestResultRows)
