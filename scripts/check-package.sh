@@ -48,7 +48,24 @@ done
 if dpkg-deb -f "$main" Depends | grep -q ativador-orvo-simulator; then
     fail "the program must not depend on the simulator"
 fi
-echo "program, menu entry, metainfo, man page, icons: present"
+[ -x "$pkg/usr/bin/ativador-orvo-cli" ] || fail "no command line program in /usr/bin"
+[ -f "$pkg/usr/share/man/man1/ativador-orvo-cli.1.gz" ] || fail "no man page of the command line"
+for unit in ativador-orvo-saude@.service ativador-orvo-saude@.timer; do
+    [ -f "$pkg/lib/systemd/system/$unit" ] || fail "no $unit"
+done
+echo "program, command line, menu entry, metainfo, man pages, icons, health timer: present"
+
+# The health timer's units as systemd reads them, the service pointed at the unpacked program.
+if command -v systemd-analyze >/dev/null; then
+    echo "== systemd-analyze verify"
+    units="$tmp/units"
+    mkdir -p "$units"
+    sed "s|/usr/bin/ativador-orvo-cli|$pkg/usr/bin/ativador-orvo-cli|" \
+        "$pkg/lib/systemd/system/ativador-orvo-saude@.service" >"$units/ativador-orvo-saude@.service"
+    cp "$pkg/lib/systemd/system/ativador-orvo-saude@.timer" "$units/"
+    (cd "$units" && systemd-analyze verify --man=no ./ativador-orvo-saude@root.timer \
+        ./ativador-orvo-saude@root.service) || fail "systemd does not accept the health timer's units"
+fi
 
 # The training command and its menu entry come with the substitute driver.
 simpkg="$tmp/simroot"
@@ -189,4 +206,17 @@ if [ -x "$host" ] && [ $host_seen = 0 ]; then
 fi
 sqlite3 -readonly "$db" "SELECT code, msg FROM TransactionTable WHERE $consult LIMIT 1"
 [ -x "$host" ] && echo "the driver ran in the packaged host /usr/libexec/ativador-orvo/orvo-driver-host"
+
+# The window has ended: the command line, from the same unpacked folder and profile, asks again.
+echo "== command line from the unpacked package"
+cli="$pkg/usr/bin/ativador-orvo-cli"
+"$cli" --version
+answer="$("$cli" consultar --json 2>"$tmp/cli.log")" || { cat "$tmp/cli.log" >&2; fail "ativador-orvo-cli consultar failed"; }
+grep -q '"codigo": "08000"' <<<"$answer" || { echo "$answer" >&2; fail "ativador-orvo-cli consultar: no 08000"; }
+echo "ativador-orvo-cli consultar: 08000"
+health=0
+"$cli" saude --prometheus "$tmp/orvo.prom" >"$tmp/saude.log" 2>&1 || health=$?
+head -1 "$tmp/saude.log"
+[ "$health" -le 2 ] || { cat "$tmp/saude.log" >&2; fail "ativador-orvo-cli saude could not check the module ($health)"; }
+grep -q '^orvo_module_up{serial="[^"]*"} 1$' "$tmp/orvo.prom" || fail "no orvo_module_up 1 in the metrics file"
 echo "check-package: both packages pass"

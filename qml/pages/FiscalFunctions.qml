@@ -117,7 +117,8 @@ Page {
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
-        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload))
+        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload),
+                         resultRows.endToEnd(obj.code, obj.payload))
         loader.item.hint = advice.hint(obj.payload)
         stopDialog()
     }
@@ -144,6 +145,10 @@ Page {
             property string functionName: ""
             // The health of the module a status answer shows, above its rows.
             property var verdict: ({})
+            property alias xmlView: xmlDialog
+            // What the CF-e of an end-to-end test says ({"rows", "xml"}), above the rows.
+            property var cfe: ({})
+            readonly property var cfeRows: cfe && cfe.rows ? cfe.rows : []
             // What to check or do about the answer, below its rows.
             property string hint: ""
 
@@ -157,9 +162,10 @@ Page {
             y: Math.round(parent.height / 10)
             onClosed: page.restoreFocus()
 
-            function fill(name, newRows, newVerdict) {
+            function fill(name, newRows, newVerdict, newCfe) {
                 functionName = name
                 verdict = newVerdict || {}
+                cfe = newCfe || {}
                 rows = newRows
                 listModel.clear()
                 // Megabytes of one value would hold the window while laid out: a part is shown.
@@ -168,7 +174,7 @@ Page {
 
             // What leaves the program: the verdict's lines first, then the rows.
             function exportedRows() {
-                return resultRows.verdictRows(verdict).concat(rows)
+                return resultRows.verdictRows(verdict).concat(cfeRows).concat(rows)
             }
 
             function copyRows() {
@@ -216,6 +222,70 @@ Page {
                 anchors.fill: parent
                 spacing: 5
 
+                // The verdict, or the test CF-e's summary, above the rows; long ones scroll.
+                Flickable {
+                    id: resultHeader
+                    objectName: "resultHeader"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(headerColumn.implicitHeight, dialog.availableHeight * 0.5)
+                    visible: verdictView.shown || dialog.cfeRows.length > 0
+                    clip: true
+                    contentWidth: width
+                    contentHeight: headerColumn.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollIndicator.vertical: ScrollIndicator {}
+
+                    ColumnLayout {
+                        id: headerColumn
+                        width: resultHeader.width - 8
+                        spacing: 4
+                        HealthVerdictView {
+                            id: verdictView
+                            Layout.fillWidth: true
+                            verdict: dialog.verdict
+                        }
+                        ColumnLayout {
+                            objectName: "cfeSummary"
+                            Layout.fillWidth: true
+                            visible: dialog.cfeRows.length > 0
+                            spacing: 2
+                            Label {
+                                text: "CF-e de teste devolvido pelo módulo"
+                                font.bold: true
+                                font.pixelSize: 15
+                            }
+                            Repeater {
+                                model: dialog.cfeRows
+                                delegate: RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 5
+                                    Label {
+                                        text: modelData.name
+                                        textFormat: Text.PlainText
+                                        font.bold: true
+                                        Layout.preferredWidth: Math.round(headerColumn.width * 0.35)
+                                        Layout.alignment: Qt.AlignTop
+                                    }
+                                    Label {
+                                        objectName: "cfeValue"
+                                        text: modelData.value
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WrapAnywhere
+                                        Layout.fillWidth: true
+                                    }
+                                }
+                            }
+                            Button {
+                                objectName: "showXmlButton"
+                                text: "Ver XML"
+                                flat: true
+                                Accessible.name: "Ver o XML do CF-e"
+                                onClicked: xmlDialog.open()
+                            }
+                        }
+                    }
+                }
+
                 ListView {
                     id: listView
                     objectName: "resultList"
@@ -227,12 +297,6 @@ Page {
                         onCountChanged: listView.measure()
                     }
                     ScrollIndicator.vertical: ScrollIndicator {}
-
-                    // The verdict scrolls away with the rows it rests on.
-                    header: HealthVerdictView {
-                        width: listView.width
-                        verdict: dialog.verdict
-                    }
 
                     property var calculatedColumns: ["name", "value"]
                     property var columnWidths: ({ "name": 100, "value": 50 })
@@ -304,6 +368,35 @@ Page {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     visible: text.length > 0
+                }
+            }
+
+            Dialog {
+                id: xmlDialog
+                objectName: "cfeXmlDialog"
+                title: "XML do CF-e"
+                parent: Overlay.overlay
+                modal: true
+                focus: true
+                standardButtons: Dialog.Close
+                width: Math.round(parent.width * 0.8)
+                height: Math.round(parent.height * 0.8)
+                x: Math.round((parent.width - width) / 2)
+                y: Math.round((parent.height - height) / 2)
+                ScrollView {
+                    anchors.fill: parent
+                    clip: true
+                    TextArea {
+                        objectName: "cfeXml"
+                        text: dialog.cfe && dialog.cfe.xml ? dialog.cfe.xml : ""
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        font.family: "monospace"
+                        font.pixelSize: 13
+                        wrapMode: TextEdit.NoWrap
+                        Accessible.name: "XML do CF-e"
+                    }
                 }
             }
 
@@ -424,8 +517,10 @@ Page {
                 }
 
                 HealthVerdictView {
+                    id: diagnosisVerdictView
                     objectName: "diagnosisVerdict"
                     Layout.fillWidth: true
+                    Layout.preferredHeight: shown ? implicitHeight : 0
                     verdict: diagnosis.verdict
                 }
 

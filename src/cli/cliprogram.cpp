@@ -1,10 +1,13 @@
 #include "cliprogram.h"
 
+#include "driverhostclient.h"
 #include "fiscalcode.h"
 #include "fiscalmodule.h"
 #include "functionanswer.h"
 #include "functioncall.h"
 #include "functionrequest.h"
+#include "healthjudge.h"
+#include "healthreport.h"
 #include "instanceguard.h"
 #include "log.h"
 #include "logtablemodel.h"
@@ -14,9 +17,11 @@
 #include "quitsignalwatcher.h"
 #include "sessioncounter.h"
 #include "settings.h"
+#include "statusfields.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -58,7 +64,21 @@ const Command kCommands[] = {
     {"ultima-sessao", FunctionRequest::LastFiscalSession},
     {"trocar-codigo", FunctionRequest::ChangeCode},
     {"log", -1},
+    {"saude", -3},
 };
+
+const int kLog = -1;
+const int kHealth = -3;
+// A health check that waits longer than this for one answer would hold up the monitoring.
+const int kHealthLimitMs = 60000;
+
+QString commandNames()
+{
+    QStringList names;
+    for (const Command& c : kCommands)
+        names << QLatin1String(c.name);
+    return names.join(QStringLiteral(", "));
+}
 
 int operationOf(const QString& command)
 {
@@ -76,6 +96,7 @@ const QHash<QString, QString>& optionOwners()
         {QStringLiteral("confirmacao"), QStringLiteral("trocar-codigo")},
         {QStringLiteral("tipo"), QStringLiteral("trocar-codigo")},
         {QStringLiteral("saida"), QStringLiteral("log")},
+        {QStringLiteral("prometheus"), QStringLiteral("saude")},
     };
     return owners;
 }
@@ -138,6 +159,9 @@ struct DatabaseSession
         // The next run goes on from the last session number really used, not from the end of
         // the block this one reserved.
         SessionCounter::instance()->release();
+        // The hosts end now, while their last words still go into the log rather than onto the
+        // terminal.
+        DriverHostClient::stopAll();
         ModulesTable::instance()->shutdown();
         Log::instance()->shutdown();
     }
@@ -189,13 +213,17 @@ QString CliProgram::helpText()
         "  sessao [N]         Consultar Sessão: a resposta da sessão N (sem N, a da sessão anterior)\n"
         "  ultima-sessao      Última Sessão Fiscal (ConsultarUltimaSessaoFiscal)\n"
         "  trocar-codigo      Trocar Código Ativação; com sucesso, o novo código é salvo\n"
+        "  saude              Consultar e Estado Operacional, avaliados como no diagnóstico da\n"
+        "                     janela; responde como um plugin do Nagios (resumo | dados de\n"
+        "                     desempenho, depois um item por linha)\n"
         "  log                extrai o log do módulo, uma linha por registro, no formato do\n"
         "                     \"Salvar Log\" (número de série|data/hora|processo|tipo|descrição|)\n"
         "\n"
         "Opções:\n"
         "  --json                     a resposta em JSON: {\"funcao\", \"codigo\", \"mensagem\",\n"
         "                             \"linhas\": [{\"name\", \"value\"}, ...]}\n"
-        "  --tempo-limite SEGUNDOS    desiste da resposta depois desse tempo (saída 2)\n"
+        "  --tempo-limite SEGUNDOS    desiste da resposta depois desse tempo (saída 2); saude\n"
+        "                             espera 60 segundos se nada for dito\n"
         "  --driver CAMINHO           a biblioteca do driver do fabricante\n"
         "  --serie NÚMERO             o número de série do módulo (nos registros do log)\n"
         "  --codigo CÓDIGO            o código de ativação; \"-\" o lê da entrada padrão\n"
@@ -209,6 +237,8 @@ QString CliProgram::helpText()
         "  --confirmacao CÓDIGO       trocar-codigo: o novo código outra vez; \"-\" idem\n"
         "  --saida ARQUIVO            log: grava o log nesse arquivo em vez da saída padrão (numa\n"
         "                             pasta: no arquivo <número de série>.txt, como o \"Salvar Log\")\n"
+        "  --prometheus ARQUIVO       saude: grava os números da avaliação nesse arquivo no formato\n"
+        "                             do Prometheus (coletor textfile do node_exporter), de uma vez\n"
         "  -h, --help                 mostra esta ajuda\n"
         "  -v, --version              mostra a versão\n"
         "\n"
@@ -226,7 +256,11 @@ QString CliProgram::helpText()
         "  3   o Ativador Orvo já está em execução nesta máquina\n"
         "  64  uso incorreto (comando ou opção inválidos)\n"
         "  73  o arquivo de saída não pôde ser gravado\n"
-        "  78  as configurações não permitem a função (por exemplo, a UF)\n");
+        "  78  as configurações não permitem a função (por exemplo, a UF)\n"
+        "\n"
+        "Saída de saude, como os plugins do Nagios: 0 ok, 1 atenção, 2 crítico, 3 desconhecido (a\n"
+        "verificação não pôde ser feita). Com a janela aberta o arquivo de --prometheus fica como\n"
+        "estava.\n");
 }
 
 void CliProgram::out(const QString& text)
@@ -282,7 +316,7 @@ int CliProgram::parse(const QStringList& arguments, Parsed& parsed)
         QStringLiteral("codigo"),       QStringLiteral("cnpj"),        QStringLiteral("cnpj-sh"),
         QStringLiteral("assinatura"),   QStringLiteral("uf"),          QStringLiteral("tipo-certificado"),
         QStringLiteral("tipo"),         QStringLiteral("novo-codigo"), QStringLiteral("confirmacao"),
-        QStringLiteral("saida")};
+        QStringLiteral("saida"),        QStringLiteral("prometheus")};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("valor")));
     parser.addOption(QCommandLineOption(QStringLiteral("json")));
@@ -297,8 +331,13 @@ int CliProgram::parse(const QStringList& arguments, Parsed& parsed)
                     .arg(unknown.first().size() == 1 ? QStringLiteral("-") + unknown.first()
                                                      : QStringLiteral("--") + unknown.first()));
         } else {
-            err(QStringLiteral("ativador-orvo-cli: falta o valor da opção %1\n")
-                    .arg(arguments.isEmpty() ? QString() : arguments.last()));
+            // Qt quotes the option alone, the part before any "=": "Missing value after '--driver'."
+            // or "Unexpected value after '--json'.".
+            const QString qtText = parser.errorText();
+            const QString option = qtText.section(QLatin1Char('\''), 1, 1);
+            err(qtText.startsWith(QLatin1String("Unexpected"))
+                    ? QStringLiteral("ativador-orvo-cli: a opção %1 não leva valor\n").arg(option)
+                    : QStringLiteral("ativador-orvo-cli: falta o valor da opção %1\n").arg(option));
         }
         err(QStringLiteral("Use ativador-orvo-cli --help para ver os comandos e as opções.\n"));
         return UsageError;
@@ -324,7 +363,8 @@ int CliProgram::parse(const QStringList& arguments, Parsed& parsed)
     parsed.command = parsed.positional.takeFirst();
     parsed.operation = operationOf(parsed.command);
     if (parsed.operation == -2)
-        return usage(QStringLiteral("comando desconhecido: %1").arg(parsed.command));
+        // Not repeated: a code typed in the wrong place must not be shown.
+        return usage(QStringLiteral("comando desconhecido. Os comandos são: %1.").arg(commandNames()));
 
     if (parsed.operation == FunctionRequest::SessionQuery && !parsed.positional.isEmpty()) {
         bool ok = false;
@@ -334,7 +374,7 @@ int CliProgram::parse(const QStringList& arguments, Parsed& parsed)
         parsed.hasSession = true;
     }
     if (!parsed.positional.isEmpty())
-        return usage(QStringLiteral("argumento a mais para %1: %2").arg(parsed.command, parsed.positional.first()));
+        return usage(QStringLiteral("argumento a mais para %1.").arg(parsed.command));
 
     for (const QString& name : valued) {
         if (!parser.isSet(name))
@@ -400,8 +440,16 @@ int CliProgram::run(const QStringList& arguments)
     // Only one program talks to the module at a time: the window or one command.
     InstanceGuard guard(QString::fromLatin1(kInstanceKey));
     if (!guard.claim()) {
-        err(QStringLiteral("ativador-orvo-cli: o Ativador Orvo já está em execução nesta máquina (a janela ou outro "
-                           "comando). Feche-o ou use as funções nele e tente de novo.\n"));
+        const QString reason = QStringLiteral("o Ativador Orvo já está em execução nesta máquina (a janela ou outro "
+                                              "comando)");
+        if (parsed.operation == kHealth) {
+            // A monitoring system reads the standard output; the metrics file stays as it was.
+            const HealthReport report = HealthReport::unknown(reason, QString(), QDateTime::currentDateTime());
+            out(parsed.json ? QString::fromUtf8(QJsonDocument(report.json()).toJson(QJsonDocument::Indented))
+                            : report.nagiosText());
+            return HealthReport::Unknown;
+        }
+        err(QStringLiteral("ativador-orvo-cli: %1. Feche-o ou use as funções nele e tente de novo.\n").arg(reason));
         return InstanceRunning;
     }
 
@@ -413,12 +461,15 @@ int CliProgram::run(const QStringList& arguments)
     QuitSignalWatcher quitWatcher;
     connect(&quitWatcher, &QuitSignalWatcher::quitRequested, &functionCall, &FunctionCall::interrupt);
 
-    const int result = parsed.operation == -1 ? runLog(parsed) : runFunction(parsed);
+    const int result = parsed.operation == kLog      ? runLog(parsed)
+                       : parsed.operation == kHealth ? runHealth(parsed)
+                                                     : runFunction(parsed);
     m_call = nullptr;
     return result;
 }
 
-bool CliProgram::prepare(const Parsed& parsed, Settings& settings, FunctionRequest& requests, int* status)
+bool CliProgram::prepare(const Parsed& parsed, Settings& settings, FunctionRequest& requests, int* status,
+                         QString* problem)
 {
     const QHash<QString, QString>& v = parsed.values;
     if (v.contains(QStringLiteral("driver")))
@@ -441,15 +492,14 @@ bool CliProgram::prepare(const Parsed& parsed, Settings& settings, FunctionReque
     if (v.contains(QStringLiteral("uf"))) {
         const QString entry = settings.ufEntryFor(v.value(QStringLiteral("uf")).trimmed().toUpper());
         if (entry.isEmpty()) {
-            err(QStringLiteral("ativador-orvo-cli: estado desconhecido: %1\n").arg(v.value(QStringLiteral("uf"))));
+            *problem = QStringLiteral("estado desconhecido: %1").arg(v.value(QStringLiteral("uf")));
             *status = UsageError;
             return false;
         }
         settings.setUfName(entry);
     }
     if (settings.dllPath().isEmpty()) {
-        err(QStringLiteral("ativador-orvo-cli: nenhum driver configurado: escolha-o nas configurações do módulo ou "
-                           "use --driver.\n"));
+        *problem = QStringLiteral("nenhum driver configurado: escolha-o nas configurações do módulo ou use --driver.");
         *status = NotConfigured;
         return false;
     }
@@ -458,16 +508,15 @@ bool CliProgram::prepare(const Parsed& parsed, Settings& settings, FunctionReque
     return true;
 }
 
-void CliProgram::ask(int code, const QString& data, const Parsed& parsed, QString* payload)
+void CliProgram::ask(int code, const QString& data, int limitMs, QString* payload)
 {
-    if (m_call->run(code, data, parsed.limitMs)) {
+    if (m_call->run(code, data, limitMs)) {
         *payload = m_call->payload();
         return;
     }
     // Given up on, or interrupted: said the way the module control says a time-out.
-    *payload = m_call->interrupted()
-                   ? QStringLiteral("|EEEEE|Interrompido antes da resposta do módulo")
-                   : QStringLiteral("|EEEEE|Sem resposta do módulo em %1 s").arg(parsed.limitMs / 1000);
+    *payload = m_call->interrupted() ? QStringLiteral("|EEEEE|Interrompido antes da resposta do módulo")
+                                     : QStringLiteral("|EEEEE|Sem resposta do módulo em %1 s").arg(limitMs / 1000);
 }
 
 int CliProgram::runFunction(const Parsed& parsed)
@@ -478,8 +527,11 @@ int CliProgram::runFunction(const Parsed& parsed)
     requests.setSettings(&settings);
     requests.setNetwork(&network);
     int status = Success;
-    if (!prepare(parsed, settings, requests, &status))
+    QString problem;
+    if (!prepare(parsed, settings, requests, &status, &problem)) {
+        err(QStringLiteral("ativador-orvo-cli: %1\n").arg(problem));
         return status;
+    }
 
     QVariantMap request;
     if (parsed.operation == FunctionRequest::ChangeCode)
@@ -504,7 +556,7 @@ int CliProgram::runFunction(const Parsed& parsed)
     }
 
     QString payload;
-    ask(request.value(QStringLiteral("code")).toInt(), request.value(QStringLiteral("data")).toString(), parsed,
+    ask(request.value(QStringLiteral("code")).toInt(), request.value(QStringLiteral("data")).toString(), parsed.limitMs,
         &payload);
     const FunctionAnswer answer = FunctionAnswer::from(m_call->function(), payload);
     if (parsed.json)
@@ -538,8 +590,11 @@ int CliProgram::runLog(const Parsed& parsed)
     FunctionRequest requests;
     requests.setSettings(&settings);
     int status = Success;
-    if (!prepare(parsed, settings, requests, &status))
+    QString problem;
+    if (!prepare(parsed, settings, requests, &status, &problem)) {
+        err(QStringLiteral("ativador-orvo-cli: %1\n").arg(problem));
         return status;
+    }
 
     const QString file = parsed.values.value(QStringLiteral("saida"));
     // Straight to the standard output as the records come, unless they go to a file or to JSON.
@@ -559,7 +614,7 @@ int CliProgram::runLog(const Parsed& parsed)
     });
 
     QString payload;
-    ask(FiscalCode::EXTRAIR_LOG, requests.accessCode(), parsed, &payload);
+    ask(FiscalCode::EXTRAIR_LOG, requests.accessCode(), parsed.limitMs, &payload);
     disconnect(m_call, &FunctionCall::logRecords, this, nullptr);
     const FunctionAnswer answer = FunctionAnswer::from(m_call->function(), payload);
 
@@ -601,4 +656,63 @@ int CliProgram::runLog(const Parsed& parsed)
                 .arg(count));
     }
     return status;
+}
+
+int CliProgram::runHealth(const Parsed& parsed)
+{
+    Settings settings;
+    NetworkConfig network;
+    FunctionRequest requests;
+    requests.setSettings(&settings);
+    requests.setNetwork(&network);
+    const int limitMs = parsed.limitMs > 0 ? parsed.limitMs : kHealthLimitMs;
+
+    HealthReport report;
+    int status = Success;
+    QString problem;
+    if (!prepare(parsed, settings, requests, &status, &problem)) {
+        report = HealthReport::unknown(problem, settings.serialNumber(), QDateTime::currentDateTime());
+    } else {
+        QString payload;
+        ask(FiscalCode::CONSULTAR_SAT, QString(), limitMs, &payload);
+        const FunctionAnswer consult = FunctionAnswer::from(m_call->function(), payload);
+        const QVariantMap request = requests.build(FunctionRequest::OperationalStatus);
+        const QString refusal = request.value(QStringLiteral("refusal")).toString();
+        if (consult.exitStatus() == FunctionAnswer::NoAnswer) {
+            // A module that does not answer "Consultar" is not asked for its status: the judging of
+            // that answer says what to check.
+            report = HealthReport::judged(HealthJudge::judgeAnswer(payload, QDateTime::currentDateTime()),
+                                          settings.serialNumber(), consult.returnCode(), false,
+                                          QDateTime::currentDateTime());
+        } else if (!refusal.isEmpty()) {
+            report = HealthReport::unknown(refusal, settings.serialNumber(), QDateTime::currentDateTime());
+        } else {
+            ask(request.value(QStringLiteral("code")).toInt(), request.value(QStringLiteral("data")).toString(),
+                limitMs, &payload);
+            // The module's clock is compared with this computer's at the moment it answered.
+            const QDateTime answered = QDateTime::currentDateTime();
+            const FunctionAnswer answer = FunctionAnswer::from(m_call->function(), payload);
+            const StatusFields fields = StatusFields::fromRows(FiscalModule::maskedStatusRows(payload));
+            const QString serial = fields.value(StatusFields::SerialNumber).trimmed();
+            report = HealthReport::judged(HealthJudge::judgeAnswer(payload, answered),
+                                          serial.isEmpty() ? settings.serialNumber() : serial, answer.returnCode(),
+                                          fields.isStatus(), answered);
+        }
+    }
+
+    out(parsed.json ? QString::fromUtf8(QJsonDocument(report.json()).toJson(QJsonDocument::Indented))
+                    : report.nagiosText());
+
+    const QString file = parsed.values.value(QStringLiteral("prometheus"));
+    if (!file.isEmpty()) {
+        // node_exporter reads only names ending in ".prom": the half-written file it never sees.
+        QSaveFile output(file);
+        if (!output.open(QIODevice::WriteOnly) || output.write(report.prometheusText().toUtf8()) < 0 ||
+            !output.commit()) {
+            err(QStringLiteral("ativador-orvo-cli: não foi possível gravar o arquivo %1: %2\n")
+                    .arg(QFileInfo(file).absoluteFilePath(), output.errorString()));
+            return CannotWrite;
+        }
+    }
+    return report.state();
 }

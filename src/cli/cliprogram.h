@@ -46,9 +46,12 @@ private:
     int parse(const QStringList& arguments, Parsed& parsed);
     int runFunction(const Parsed& parsed);
     int runLog(const Parsed& parsed);
-    bool prepare(const Parsed& parsed, Settings& settings, FunctionRequest& requests, int* status);
+    int runHealth(const Parsed& parsed);
+    // Applies the options to the settings; false, with the exit status and why, when the command
+    // cannot be run.
+    bool prepare(const Parsed& parsed, Settings& settings, FunctionRequest& requests, int* status, QString* problem);
     // Sends one request and waits for it; the payload is the answer, or one saying why none came.
-    void ask(int code, const QString& data, const Parsed& parsed, QString* payload);
+    void ask(int code, const QString& data, int limitMs, QString* payload);
     void storeAfterAnswer(const QString& function, const QString& returnCode, const FunctionCall& call,
                           Settings& settings);
 

@@ -587,6 +587,10 @@ void DriverHostClient::stopAll()
     QThread* thread = nullptr;
     {
         QMutexLocker lock(&r.mutex);
+        // Once is enough: a program may stop its hosts before its log ends, and the application
+        // object's end calls this again (when the hosts' thread no longer runs).
+        if (r.stopped)
+            return;
         r.stopped = true;
         r.current = nullptr;
         clients = r.clients;

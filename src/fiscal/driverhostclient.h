@@ -70,6 +70,11 @@ public:
     // The driver path in force changed: hosts of other libraries end once idle.
     static void driverPathChanged(const QString& path);
 
+    // Ends every host, giving each a moment to let its library save what it holds; no host starts
+    // afterwards. Runs by itself when the application object ends; a program that wants the hosts'
+    // last lines in its log calls it before the log ends.
+    static void stopAll();
+
     // How long a host may sit idle before it ends.
     static void setIdleTimeout(int ms);
 
@@ -117,7 +122,6 @@ private:
 
     static DriverHostClient* acquire(const QString& path);
     static void release(DriverHostClient* client);
-    static void stopAll();
 
     const QString m_path;
     const quint64 m_environment;

@@ -1,5 +1,6 @@
 #include "resultrows.h"
 
+#include "cfesummary.h"
 #include "healthjudge.h"
 #include "ntptest.h"
 #include "statusrender.h"
@@ -49,6 +50,20 @@ QVariantMap ResultRows::verdict(const QString& function, const QString& payload)
     if (!isStatusFunction(function))
         return QVariantMap();
     return HealthJudge::judgeAnswer(payload, QDateTime::currentDateTime(), NtpTest::latestClockOffset()).toVariant();
+}
+
+QVariantMap ResultRows::endToEnd(const QString& function, const QString& payload) const
+{
+    if (!answersWithASale(function))
+        return QVariantMap();
+    // The CF-e sits under its label, wherever the answer's shape put it.
+    const int field = labelsFor(function, payload).indexOf(QStringLiteral("Arquivo CFe Base64"));
+    if (field < 0)
+        return QVariantMap();
+    const CfeSummary summary = CfeSummary::fromBase64(payload.section(QLatin1Char('|'), field, field));
+    if (!summary.isValid())
+        return QVariantMap();
+    return {{QStringLiteral("rows"), summary.rows()}, {QStringLiteral("xml"), summary.indentedXml()}};
 }
 
 QVariantList ResultRows::verdictRows(const QVariantMap& verdict)

@@ -37,6 +37,9 @@ public:
     // The health verdict of a status answer (HealthVerdict::toVariant), judged against this
     // computer's clock and the NTP server's latest word on it; empty for other functions.
     Q_INVOKABLE QVariantMap verdict(const QString& function, const QString& payload) const;
+    // What the CF-e of an end-to-end test answer says: {"rows": [{"name", "value"}...], "xml": the
+    // CF-e indented}; empty for other answers.
+    Q_INVOKABLE QVariantMap endToEnd(const QString& function, const QString& payload) const;
     // A verdict as rows for the copied or saved text: the summary, then one row per finding.
     Q_INVOKABLE static QVariantList verdictRows(const QVariantMap& verdict);
     static bool isStatusFunction(const QString& function);

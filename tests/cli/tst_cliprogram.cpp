@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,6 +110,45 @@ private:
 
     static QJsonObject jsonOf(const Run& run) { return QJsonDocument::fromJson(run.out.toUtf8()).object(); }
 
+    void setFault(const QByteArray& fault)
+    {
+        QFile file(root() + QStringLiteral("/simulator/fault"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fault);
+    }
+
+    // A metrics file read back as node_exporter reads it: every sample's name, label and value,
+    // and each name declared a gauge with its help, before its sample.
+    static QHash<QString, double> samples(const QString& text, QString* serial = nullptr)
+    {
+        QHash<QString, double> values;
+        QSet<QString> gauges;
+        QSet<QString> helped;
+        static const QRegularExpression sample(QStringLiteral("^([a-z_]+)\\{serial=\"([^\"]*)\"\\} (\\S+)$"));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("# TYPE "))) {
+                const QStringList parts = line.split(QLatin1Char(' '));
+                if (parts.size() == 4 && parts.at(3) == QStringLiteral("gauge"))
+                    gauges.insert(parts.at(2));
+                continue;
+            }
+            if (line.startsWith(QStringLiteral("# HELP "))) {
+                helped.insert(line.section(QLatin1Char(' '), 2, 2));
+                continue;
+            }
+            const QRegularExpressionMatch m = sample.match(line);
+            if (!m.hasMatch() || !gauges.contains(m.captured(1)) || !helped.contains(m.captured(1)))
+                return {{QStringLiteral("unreadable line: ") + line, 0}};
+            bool ok = false;
+            values.insert(m.captured(1), m.captured(3).toDouble(&ok));
+            if (!ok)
+                return {{QStringLiteral("not a number: ") + line, 0}};
+            if (serial)
+                *serial = m.captured(2);
+        }
+        return values;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -150,10 +191,16 @@ private slots:
         QTest::addColumn<QString>("said");
 
         QTest::newRow("no command") << QStringList() << "falta o comando";
-        QTest::newRow("unknown command") << QStringList{"consulta"} << "comando desconhecido: consulta";
+        QTest::newRow("unknown command") << QStringList{"consulta"}
+                                         << "comando desconhecido. Os comandos são: consultar";
+        QTest::newRow("code where the command goes") << QStringList{"SEGREDO-9"} << "comando desconhecido";
+        QTest::newRow("code without its option") << QStringList{"bloquear", "SEGREDO-9"} << "argumento a mais";
+        QTest::newRow("value given to a flag")
+            << QStringList{"bloquear", "--json=SEGREDO-9", "--codigo", "SEGREDO-8"} << "a opção --json não leva valor";
         QTest::newRow("misspelt option with a code")
             << QStringList{"ativar", "--codgo=SEGREDO-9"} << "opção desconhecida: --codgo";
-        QTest::newRow("option without its value") << QStringList{"consultar", "--driver"} << "falta o valor";
+        QTest::newRow("option without its value")
+            << QStringList{"consultar", "--driver"} << "falta o valor da opção --driver";
         QTest::newRow("session not a number") << QStringList{"sessao", "12a"} << "de 1 a 999999";
         QTest::newRow("session zero") << QStringList{"sessao", "0"} << "de 1 a 999999";
         QTest::newRow("extra argument") << QStringList{"consultar", "agora"} << "argumento a mais";
@@ -489,6 +536,122 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains(QStringLiteral("Código EEEEE: 15001")));
         QVERIFY(!QFile::exists(file));
+    }
+
+    // The health check, against units the substitute driver plays: the verdict, the Nagios line and
+    // exit status, and the metrics file read back.
+    void health_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("metric");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("tolerance");
+
+        QTest::newRow("healthy SAT") << QByteArray() << "SP" << 0 << "orvo_module_block_state" << 0.0 << 0.0;
+        // The substitute MF-e runs in the tax authority's test environment.
+        QTest::newRow("MF-e in tests") << QByteArray() << "CE" << 1 << "orvo_module_pending_cfe" << 0.0 << 0.0;
+        QTest::newRow("certificate expiring")
+            << QByteArray("cert-expiring") << "SP" << 1 << "orvo_module_certificate_expiry_days" << 10.0 << 0.0;
+        QTest::newRow("certificate expired")
+            << QByteArray("cert-expired") << "SP" << 2 << "orvo_module_certificate_expiry_days" << -3.0 << 0.0;
+        QTest::newRow("memory full") << QByteArray("memory-full") << "SP" << 2 << "orvo_module_memory_used_ratio"
+                                     << 0.96 << 0.005;
+        QTest::newRow("no communication")
+            << QByteArray("no-communication") << "CE" << 2 << "orvo_module_last_communication_days" << 12.0 << 0.1;
+        QTest::newRow("pending CF-e") << QByteArray("no-communication") << "CE" << 2 << "orvo_module_pending_cfe"
+                                      << 37.0 << 0.0;
+        QTest::newRow("clock off") << QByteArray("clock-off") << "SP" << 1 << "orvo_module_clock_offset_seconds"
+                                   << 600.0 << 5.0;
+        QTest::newRow("blocked by the tax authority")
+            << QByteArray("sefaz-blocked") << "SP" << 2 << "orvo_module_block_state" << 1.0 << 0.0;
+        QTest::newRow("no answer") << QByteArray("empty") << "SP" << 2 << "orvo_module_up" << 0.0 << 0.0;
+    }
+
+    void health()
+    {
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, uf);
+        QFETCH(int, exitCode);
+        QFETCH(QString, metric);
+        QFETCH(double, value);
+        QFETCH(double, tolerance);
+
+        QCOMPARE(cli({QStringLiteral("ativar"), QStringLiteral("--uf"), uf}).exitCode, 0);
+        setFault(fault);
+        const QString file = root() + QStringLiteral("/tmp/ativador-orvo.prom");
+        const Run run = cli({QStringLiteral("saude"), QStringLiteral("--prometheus"), file});
+        QCOMPARE(run.exitCode, exitCode);
+
+        // The plugin's line: the state, a summary, and performance data after "|".
+        static const char* const states[] = {"OK", "ATENÇÃO", "CRÍTICO", "DESCONHECIDO"};
+        const QString first = run.out.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(first.startsWith(QStringLiteral("ORVO %1 - ").arg(QString::fromUtf8(states[exitCode]))),
+                 qPrintable(run.out));
+        if (exitCode != 0 && !fault.startsWith("empty"))
+            QVERIFY2(first.contains(QStringLiteral(" | '")), qPrintable(first));
+        static const QRegularExpression perfItem(QStringLiteral("^'[a-z_]+'=-?[0-9.]+(%|s)?(;[^; ]*){0,4}$"));
+        for (const QString& item : first.section(QStringLiteral(" | "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QVERIFY2(perfItem.match(item).hasMatch(), qPrintable(item));
+        // One line per finding below it.
+        QVERIFY(run.out.count(QLatin1Char('\n')) >= 2);
+
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QString serial;
+        const QHash<QString, double> values = samples(QString::fromUtf8(written.readAll()), &serial);
+        QVERIFY2(values.contains(metric), qPrintable(QStringList(values.keys()).join(QLatin1Char(' '))));
+        QVERIFY2(qAbs(values.value(metric) - value) <= tolerance,
+                 qPrintable(QStringLiteral("%1 = %2").arg(metric).arg(values.value(metric))));
+        QCOMPARE(values.value(QStringLiteral("orvo_module_health_level")), double(exitCode));
+        QCOMPARE(values.value(QStringLiteral("orvo_module_up")), fault.startsWith("empty") ? 0.0 : 1.0);
+        QVERIFY(qAbs(values.value(QStringLiteral("orvo_module_check_timestamp_seconds")) -
+                     double(QDateTime::currentSecsSinceEpoch())) < 120);
+        QVERIFY(serial.startsWith(QStringLiteral("900004019")));
+        if (!fault.startsWith("empty"))
+            QCOMPARE(values.value(QStringLiteral("orvo_module_return_code")), 10000.0);
+        // The judging's own JSON, for scripts.
+        const Run json = cli({QStringLiteral("saude"), QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, exitCode);
+        QCOMPARE(jsonOf(json).value(QStringLiteral("estado")).toInt(), exitCode);
+        QVERIFY(jsonOf(json).value(QStringLiteral("findings")).toArray().size() > 0);
+    }
+
+    // What cannot be checked is unknown (3); the window's guard leaves the metrics as they were.
+    void healthUnknown()
+    {
+        const QString file = root() + QStringLiteral("/tmp/ativador-orvo.prom");
+        Register::saveUfFed(QStringLiteral("41 - PR - PARANÁ"));
+        Run run = cli({QStringLiteral("saude"), QStringLiteral("--prometheus"), file});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.out.startsWith(QStringLiteral("ORVO DESCONHECIDO - A função Estado Operacional precisa")),
+                 qPrintable(run.out));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray before = written.readAll();
+        written.close();
+        const QHash<QString, double> values = samples(QString::fromUtf8(before));
+        QCOMPARE(values.value(QStringLiteral("orvo_module_health_level"), -1), 3.0);
+        QCOMPARE(values.value(QStringLiteral("orvo_module_up"), -1), 0.0);
+
+        // A metrics file that cannot be written is said, after the verdict.
+        run = cli({QStringLiteral("saude"), QStringLiteral("--prometheus"), file + QStringLiteral("/x.prom")});
+        QCOMPARE(run.exitCode, 73);
+        QVERIFY(run.out.startsWith(QStringLiteral("ORVO DESCONHECIDO - ")));
+        QVERIFY(run.err.contains(QStringLiteral("não foi possível gravar")));
+
+        m_sim.reset();
+        InstanceGuard window(QStringLiteral("9B05BB5F-35A0-6F87-AD93-18185D714342"));
+        QVERIFY(window.claim());
+        Register::saveUfFed(QStringLiteral("35 - SP - SÃO PAULO"));
+        run = cli({QStringLiteral("saude"), QStringLiteral("--prometheus"), file});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.out.startsWith(QStringLiteral("ORVO DESCONHECIDO - o Ativador Orvo já está em execução")),
+                 qPrintable(run.out));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), before);
+        QVERIFY(m_sim.lastCall().isEmpty());
     }
 };
 

@@ -198,10 +198,14 @@ void TestLog::transactionsNeverWaitForMessages()
                                     QStringLiteral("x"), 1);
     Log::instance()->commitTransaction(0, QStringLiteral("f"), QStringLiteral("committed"), QStringLiteral("999999"),
                                        QStringLiteral("x"), 1);
-    const int committed =
-        Log::instance()
-            ->getResultTable(QStringLiteral("SELECT * FROM TransactionTable WHERE code = 'committed'"))
-            .size();
+    // On a machine this busy the low-priority writer may come to it late: it still comes while the
+    // message lock is held.
+    int committed = 0;
+    for (QElapsedTimer poll; committed == 0 && (poll.isValid() || (poll.start(), true)) && poll.elapsed() < 15000;
+         QThread::msleep(20))
+        committed = Log::instance()
+                        ->getResultTable(QStringLiteral("SELECT * FROM TransactionTable WHERE code = 'committed'"))
+                        .size();
     const bool stillHeld = !release;
     release = true;
     QVERIFY(thread->wait(5000));

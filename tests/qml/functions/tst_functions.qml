@@ -304,11 +304,24 @@ TestCase {
         var dialog = pressAndWait("buttonStatus")
         OrvoSim.removeFile(faultFile)
         var view = findChild(dialog, "healthVerdict")
-        verify(view && view.visible)
+        verify(view && view.shown)
         compare(dialog.verdict.overallName, data.overall)
+        // One line under another: the summary first, each finding below the one before.
+        var lines = findChildren(view, "healthFinding")
+        compare(lines.length, dialog.verdict.findings.length)
+        tryVerify(function() {
+            for (var l = 1; l < lines.length; ++l)
+                if (lines[l].y < lines[l - 1].y + lines[l - 1].height)
+                    return false
+            return lines[0].y > 0
+        }, 3000, "findings overlap")
         // The list's header, above the first row, so both scroll together.
-        compare(dialog.list.headerItem, view)
         verify(view.height > 0)
+        // In sight when the answer opens, above the rows.
+        var header = findChild(dialog, "resultHeader")
+        verify(header.visible && header.height > 0)
+        verify(header.mapToItem(dialog.list, 0, header.height).y <= 0.5)
+        verify(view.mapToItem(header, 0, 0).y >= -0.5)
         var summary = findChild(view, "healthSummary")
         verify(summary.text.indexOf("Saúde do módulo: ") === 0, summary.text)
         if (data.area === undefined) {
@@ -386,7 +399,7 @@ TestCase {
         verify(steps[2].outcome.indexOf("não respondeu") > 0, steps[2].outcome)
 
         var verdictView = findChild(dialog, "diagnosisVerdict")
-        verify(verdictView.visible)
+        verify(verdictView.shown)
         var figures = findChildren(verdictView, "findingFigure")
         var shown = false
         for (var i = 0; i < figures.length; ++i)
@@ -425,10 +438,42 @@ TestCase {
         return found
     }
 
+    // "Teste Fim a Fim": what the returned CF-e says, above the rows, and the XML itself.
+    function test_endToEndShowsTheReturnedCfe() {
+        // An activated unit linked to the software house signs the test sale.
+        g_settings.cnpjSignature = new Array(345).join("A")
+        var steps = ["buttonActivate", "buttonLink"]
+        for (var i = 0; i < steps.length; ++i) {
+            var earlier = pressAndWait(steps[i])
+            earlier.close()
+            tryCompare(earlier, "visible", false)
+            receivedSpy.clear()
+        }
+        var dialog = pressAndWait("buttonEndToEnd")
+        var shown = rows(dialog)
+        compare(shown[1].value, "09000")
+        var summary = findChild(dialog, "cfeSummary")
+        verify(summary.visible)
+        var cfeRows = dialog.cfeRows
+        compare(cfeRows.length, 5)
+        compare(cfeRows[0].name, "Chave de acesso")
+        // The key the module gave in its answer's last field, without "CFe".
+        compare("CFe" + cfeRows[0].value, shown[8].value)
+        compare(cfeRows[1].value, shown[7].value)
+        compare(cfeRows[4].value, "61.099.008/0001-41")
+        verify(/^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/.test(cfeRows[2].value), cfeRows[2].value)
+        var showXml = findChild(dialog, "showXmlButton")
+        verify(showXml.visible)
+        showXml.clicked()
+        var xmlDialog = dialog.xmlView
+        tryCompare(xmlDialog, "opened", true)
+        verify(dialog.cfe.xml.indexOf("\n  <infCFe") > 0, dialog.cfe.xml)
+    }
+
     function test_otherAnswersHaveNoVerdict() {
         var dialog = pressAndWait("buttonConsult")
-        compare(findChild(dialog, "healthVerdict").visible, false)
-        compare(findChild(dialog, "healthVerdict").height, 0)
+        compare(findChild(dialog, "healthVerdict").shown, false)
+        compare(findChild(dialog, "resultHeader").visible, false)
     }
 
     function test_eachRequestGetsAFreshDialog() {
