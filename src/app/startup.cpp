@@ -79,7 +79,10 @@ void showAlreadyRunning()
 
 int runApplication(int argc, char** argv)
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 always scales for high-DPI screens.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
     Identity::apply();
 
     // --help and --version answer before the application object, which would need a display.

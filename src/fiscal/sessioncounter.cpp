@@ -26,7 +26,7 @@ QString lockPath(const QSettings& settings)
     if (file.isAbsolute())
         return file.absoluteFilePath() + QStringLiteral(".session-lock");
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return folder + QStringLiteral("/NB-ORBITAL/session.lock");
+    return folder + QLatin1Char('/') + Identity::organization() + QStringLiteral("/session.lock");
 }
 
 uint after(uint number, uint steps)

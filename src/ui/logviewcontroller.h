@@ -1,6 +1,11 @@
 #ifndef LOGVIEWCONTROLLER_H
 #define LOGVIEWCONTROLLER_H
 
+// Complete types for the object properties: Qt 6 registers every property type with the meta-object.
+#include "fiscal/fiscalmodule.h"
+#include "models/logcolumnsmodel.h"
+#include "models/logtablemodel.h"
+#include "models/sortfilterproxymodel.h"
 #include "settings/settings.h"
 
 #include <QJsonObject>
@@ -10,11 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-class FiscalModule;
-class LogColumnsModel;
-class LogTableModel;
-class SortFilterProxyModel;
 
 // What stands behind the log viewer page: the page's own module control, the table's rows, the
 // sorted and narrowed view of them and its columns. The module log's records go from the module
