@@ -15,6 +15,7 @@
 #include "process/identity.h"
 #include "process/instanceguard.h"
 #include "process/quitsignalwatcher.h"
+#include "settings/secretstore.h"
 #include "settings/settings.h"
 #include "ui/fileio.h"
 
@@ -117,6 +118,8 @@ int runApplication(int argc, char** argv)
     qDebug() << "Application started successfully.";
     // Settings readable by their owner only, and nothing left from a save that was cut short.
     PrivateFiles::secureSettings();
+    // Before the settings are read: the activation codes and passwords may be in the keyring.
+    SecretStore::open();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));
