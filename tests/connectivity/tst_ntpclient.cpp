@@ -1,3 +1,4 @@
+#include "app/qmlregistration.h"
 #include "connectivity/ntpclient.h"
 #include "ntpresponder.h"
 
@@ -19,8 +20,7 @@ private slots:
 
 void TestNtpClient::initTestCase()
 {
-    qRegisterMetaType<NtpReply>();
-    qRegisterMetaType<QHostAddress>();
+    registerQmlTypes();
 }
 
 void TestNtpClient::requestPacket()

@@ -1,3 +1,4 @@
+#include "app/qmlregistration.h"
 #include "models/sortfilterproxymodel.h"
 
 #include <QAbstractItemModelTester>
@@ -66,7 +67,7 @@ private slots:
 
 void TestSortFilterProxyModel::initTestCase()
 {
-    qmlRegisterType<SortFilterProxyModel>("org.qtproject.example", 1, 0, "SortFilterProxyModel");
+    registerQmlTypes();
 }
 
 void TestSortFilterProxyModel::emptyFilterShowsEverything()

@@ -1,3 +1,4 @@
+#include "app/qmlregistration.h"
 #include "network/gprsconfig.h"
 #include "network/lanconfig.h"
 #include "network/networkconfig.h"
@@ -128,9 +129,7 @@ void TestNetworkConfig::initTestCase()
     QVERIFY(m_dir.isValid());
     Identity::apply();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    qRegisterMetaType<LanConfig*>();
-    qRegisterMetaType<WifiConfig*>();
-    qRegisterMetaType<GprsConfig*>();
+    registerQmlTypes();
 }
 
 void TestNetworkConfig::init()
