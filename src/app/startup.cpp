@@ -5,6 +5,7 @@
 #include "installationid.h"
 #include "fileio.h"
 #include "instanceguard.h"
+#include "integritycheck.h"
 #include "log.h"
 #include "modulestable.h"
 #include "networkconfig.h"
@@ -102,6 +103,8 @@ int runApplication(int argc, char** argv)
     auto* quitWatcher = new QuitSignalWatcher(app.get());
     QObject::connect(quitWatcher, &QuitSignalWatcher::quitRequested, app.get(), &QCoreApplication::quit);
 
+    // A large database is checked in full while the window is already in use.
+    IntegrityCheck::setFullCheckInBackground(true);
     Log::start(QStringLiteral("zev_db.db"));
     ModulesTable::start(QStringLiteral("zev_db.db"));
     DatabaseShutdown databaseShutdown;

@@ -107,6 +107,7 @@ private:
 struct Checks
 {
     QMutex lock;
+    bool inBackground = false;
     QSet<QString> checked;
     std::vector<BackgroundCheck*> running;
 };
@@ -172,6 +173,10 @@ void IntegrityCheck::atStart(const QString& path)
     {
         Checks& all = checks();
         QMutexLocker locker(&all.lock);
+        if (!all.inBackground) {
+            delete check;
+            return;
+        }
         all.running.push_back(check);
     }
     static bool hooked = false;
@@ -181,6 +186,13 @@ void IntegrityCheck::atStart(const QString& path)
     }
     // Below the writers: the check must never hold up a record.
     check->start(QThread::LowestPriority);
+}
+
+void IntegrityCheck::setFullCheckInBackground(bool on)
+{
+    Checks& all = checks();
+    QMutexLocker locker(&all.lock);
+    all.inBackground = on;
 }
 
 bool IntegrityCheck::waitForAll(int ms)

@@ -31,8 +31,12 @@ public:
 
     // Once per file and process, before the file's first connection: moves aside a file that the
     // quick check, or a full check of an earlier run, found damaged, then starts the full check
-    // in the background. Nothing is done for a file that does not exist yet.
+    // in the background when that is switched on. Nothing is done for a file that does not exist
+    // yet.
     static void atStart(const QString& path);
+    // The window's program switches the full check on; a short command-line run, which would end
+    // waiting for it, and the tests leave it off.
+    static void setFullCheckInBackground(bool on);
     // Stops the background checks still running (interrupted where the SQLite library allows it)
     // and waits for them. Runs by itself when the application object goes.
     static void stopAll();

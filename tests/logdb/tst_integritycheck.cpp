@@ -56,6 +56,7 @@ class TestIntegrityCheck : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { IntegrityCheck::setFullCheckInBackground(true); }
     void cleanup() { IntegrityCheck::forgetChecked(); }
 
     // What each check sees of each kind of file.
