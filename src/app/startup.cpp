@@ -4,6 +4,7 @@
 #include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
+#include "firstframereport.h"
 #include "instanceguard.h"
 #include "integritycheck.h"
 #include "log.h"
@@ -26,6 +27,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QThreadPool>
 
@@ -148,6 +150,7 @@ int runApplication(int argc, char** argv)
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine->rootObjects().isEmpty())
         return -1;
+    FirstFrameReport::watch(qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst()));
 
     const int status = app->exec();
     engine.reset();
