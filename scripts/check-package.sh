@@ -6,8 +6,11 @@
 # The demo profile writer comes from the package build (build-package/, or $ORVO_PACKAGE_BUILD_DIR).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="${1:-$root/out/packages}"
-build="${ORVO_PACKAGE_BUILD_DIR:-$root/build-package}"
+# ORVO_QT=6 checks the Qt 6 packages (out/packages-qt6/, build-package-qt6/).
+qt="${ORVO_QT:-5}"
+suffix=""; [ "$qt" = 5 ] || suffix="-qt$qt"
+out="${1:-$root/out/packages$suffix}"
+build="${ORVO_PACKAGE_BUILD_DIR:-$root/build-package$suffix}"
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 only() { # pattern: the one file that matches
@@ -64,8 +67,19 @@ if command -v systemd-analyze >/dev/null; then
         ./ativador-orvo-saude@root.service) || fail "systemd does not accept the health timer's units"
 fi
 
+# The training command and its menu entry come with the substitute driver.
+simpkg="$tmp/simroot"
+dpkg-deb -x "$sim" "$simpkg"
+training_desktop=("$simpkg"/usr/share/applications/*.desktop)
+[ -x "$simpkg/usr/bin/ativador-orvo-treino" ] && [ -f "${training_desktop[0]}" ] ||
+    fail "no training command or menu entry in the simulator package"
+sh -n "$simpkg/usr/bin/ativador-orvo-treino" || fail "the training command is not a valid shell script"
+[ -x "$simpkg/usr/libexec/ativador-orvo/orvo-demo-profile" ] || fail "no demo profile writer for training"
+echo "training command and menu entry: present"
+
 echo "== desktop-file-validate"
 desktop-file-validate "${desktop[0]}"
+desktop-file-validate "${training_desktop[0]}"
 echo "== appstreamcli validate"
 appstreamcli validate --no-net "${metainfo[0]}"
 
@@ -73,7 +87,7 @@ appstreamcli validate --no-net "${metainfo[0]}"
 # then on the earlier parts, then without a version. Imports found nowhere on the system are the
 # program's own (registered types and compiled-in modules).
 echo "== QML modules"
-qml_root="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt5/qml"
+qml_root="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt$qt/qml"
 names() { tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//' | grep -v '^$'; }
 direct="$(dpkg-deb -f "$main" Depends | names)"
 # A module that a dependency brings along (one step down) is installed as surely as a direct one.
@@ -103,6 +117,26 @@ while read -r uri version; do
 done < <(grep -rhoE '^[[:space:]]*\.?import[[:space:]]+[A-Za-z][A-Za-z0-9_.]*[[:space:]]+[0-9]+(\.[0-9]+)?' \
              "$root/qml" | awk '{print $2, $3}' | sort -u)
 [ ${#missing[@]} -eq 0 ] || fail "not among the package's dependencies: ${missing[*]} (packaging/CMakeLists.txt, ORVO_QML_DEPENDS)"
+
+# Installed and purged with dpkg in a throw-away root (maintainer scripts run outside it, told
+# where it is by DPKG_ROOT): the install makes the machine's installation identifier outside
+# /etc, and the purge leaves no file of either package behind.
+echo "== install and purge"
+inst="$tmp/install"
+mkdir -p "$inst/var/lib/dpkg/info" "$inst/var/lib/dpkg/updates" "$inst/var/log"
+touch "$inst/var/lib/dpkg/status" "$inst/var/lib/dpkg/available"
+in_root() { dpkg --root="$inst" --log=/dev/null --force-depends --force-script-chrootless "$@" >"$tmp/dpkg.log" 2>&1 ||
+    { cat "$tmp/dpkg.log" >&2; fail "dpkg $*"; }; }
+in_root -i "$main" "$sim"
+id_file="$(find "$inst/var/lib" -path "$inst/var/lib/dpkg" -prune -o -name installation-id.conf -print)"
+[ -n "$id_file" ] && grep -Eq '^UUID=[0-9a-f]{32}$' "$id_file" ||
+    fail "the install made no installation identifier"
+[ ! -e "$inst/etc/xdg" ] || fail "the install wrote under /etc/xdg"
+echo "installation identifier: ${id_file#$inst}"
+in_root --purge ativador-orvo-simulator ativador-orvo
+left="$(cd "$inst" && find . -mindepth 1 \( -path ./var/lib/dpkg -o -path ./var/log \) -prune -o ! -type d -print)"
+[ -z "$left" ] || fail "purge left behind: $left"
+echo "purge leaves nothing behind"
 
 # The unpacked program, a throw-away profile and the unpacked substitute driver: the header bar
 # consults the module about a second after the window becomes active, and the answer lands in

@@ -4,8 +4,13 @@
 # display it runs under Xvfb, saves a screenshot of the window and prints the PNG's path.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORVO_BUILD_DIR:-$root/build}"
-"$root/scripts/build.sh"
+qt="${ORVO_QT:-5}"
+default_build="$root/build"; [ "$qt" = 5 ] || default_build="$root/build-qt$qt"
+export ORVO_BUILD_DIR="${ORVO_BUILD_DIR:-$default_build}"
+build="$ORVO_BUILD_DIR"
+# Only what the demo runs: the program, its driver host, the substitute driver and the profile
+# writer; tests and benchmarks are left for scripts/test.sh.
+"$root/scripts/build.sh" ativador-orvo orvo-driver-host satsim orvo-demo-profile
 
 demo="$root/out/demo"
 mkdir -p "$demo/config" "$demo/data" "$demo/xdg" "$demo/tmp"
@@ -13,9 +18,7 @@ export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CONFIG_DIRS
 # The demo profile has a single-instance lock of its own, beside any real copy of the program.
 export ORVO_INSTANCE_LOCK_DIR="$demo/tmp"
 export ORVO_SIM_STATE_DIR="$demo/simulator"
-if [ -x "$build/tools/demoprofile/orvo-demo-profile" ]; then
-    "$build/tools/demoprofile/orvo-demo-profile" "$build/lib/libsatsim.so"
-fi
+"$build/tools/demoprofile/orvo-demo-profile" "$build/lib/libsatsim.so"
 
 program="$build/src/ativador-orvo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

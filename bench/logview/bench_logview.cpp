@@ -312,7 +312,7 @@ int main(int argc, char** argv)
         floorExtraction = ms(timer.nsecsElapsed());
         floorMemoryKb = memory().peakKb - before.rssKb;
         if (records.size() != lines)
-            std::fprintf(stderr, "floor decoded %d rows\n", records.size());
+            std::fprintf(stderr, "floor decoded %d rows\n", int(records.size()));
     }
 
     QQuickView view;

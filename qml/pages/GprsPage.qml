@@ -1,4 +1,4 @@
-import QtQuick 2.12
+import QtQuick 2.15
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
 import Orvo.NetworkForm 1.0
@@ -43,7 +43,7 @@ ColumnLayout {
                 // As a module's SIM settings take them: a dialling number, a short name and password,
                 // an access point name of at most 100 characters.
                 maximumLength: 20
-                validator: RegExpValidator { regExp: /[0-9+*#]*/ }
+                validator: RegularExpressionValidator { regularExpression: /[0-9+*#]*/ }
                 inputMethodHints: Qt.ImhDialableCharactersOnly
                 text: gprsPage.config.cellPhone
                 onTextChanged: gprsPage.config.cellPhone = text

@@ -1,4 +1,4 @@
-import QtQuick 2.12
+import QtQuick 2.15
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
@@ -68,7 +68,7 @@ ColumnLayout {
         property string key
         readonly property string problem: NetworkForm.addressProblem(text)
         maximumLength: 15
-        validator: RegExpValidator { regExp: /[0-9.]*/ }
+        validator: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
         inputMethodHints: Qt.ImhPreferNumbers
         Layout.preferredWidth: 150
         text: key !== "" ? lanPage.config[key] : ""
@@ -209,7 +209,7 @@ ColumnLayout {
                     objectName: "proxyPort"
                     readonly property string problem: NetworkForm.portProblem(text)
                     maximumLength: 5
-                    validator: RegExpValidator { regExp: /[0-9]{0,5}/ }
+                    validator: RegularExpressionValidator { regularExpression: /[0-9]{0,5}/ }
                     inputMethodHints: Qt.ImhDigitsOnly
                     text: lanPage.config.proxyPort
                     color: lanPage.textColor(proxyPort, problem)

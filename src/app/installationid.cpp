@@ -7,39 +7,42 @@
 #include <QUuid>
 
 namespace {
-const char* const kGroup = "UUID";
-const char* const kKey = "UUID";
+const char* const kKey = "UUID/UUID";
+
+QString read(QSettings& settings)
+{
+    return settings.value(QLatin1String(kKey)).toString().trimmed();
+}
 
 QString read(QSettings::Scope scope)
 {
     QSettings settings(QSettings::NativeFormat, scope, QCoreApplication::organizationName(),
                        QCoreApplication::applicationName());
-    settings.beginGroup(kGroup);
-    return settings.value(kKey).toString();
-}
-
-bool write(QSettings::Scope scope, const QString& id)
-{
-    QSettings settings(QSettings::NativeFormat, scope, QCoreApplication::organizationName(),
-                       QCoreApplication::applicationName());
-    if (!settings.isWritable())
-        return false;
-    settings.beginGroup(kGroup);
-    settings.setValue(kKey, id);
-    settings.endGroup();
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return read(settings);
 }
 } // namespace
 
+QString InstallationId::machineFile()
+{
+    const QString file = qEnvironmentVariable("ORVO_INSTALLATION_ID_FILE");
+    return file.isEmpty() ? QStringLiteral(ORVO_INSTALLATION_ID_FILE) : file;
+}
+
 QString InstallationId::ensure()
 {
-    QString id = read(QSettings::SystemScope);
+    QSettings machine(machineFile(), QSettings::IniFormat);
+    QString id = read(machine);
+    if (id.isEmpty())
+        id = read(QSettings::SystemScope);
     if (id.isEmpty())
         id = read(QSettings::UserScope);
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString().remove(QRegularExpression(QStringLiteral("[\\W]")));
-        if (!write(QSettings::SystemScope, id) && !write(QSettings::UserScope, id))
+        QSettings user(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                       QCoreApplication::applicationName());
+        user.setValue(QLatin1String(kKey), id);
+        user.sync();
+        if (user.status() != QSettings::NoError)
             qDebug() << Q_FUNC_INFO << "installation identifier could not be stored";
     }
     qDebug().noquote() << "UUID" << id;

@@ -14,7 +14,12 @@ QLocale QtTranslations::chooseLocale(const QLocale& system)
 
 QLocale QtTranslations::install(QCoreApplication* app, const QString& folder)
 {
-    const QString path = folder.isEmpty() ? QLibraryInfo::location(QLibraryInfo::TranslationsPath) : folder;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+    const QString path = folder.isEmpty() ? qtFolder : folder;
     const QLocale locale = chooseLocale(QLocale::system());
     auto* translator = new QTranslator(app);
     // "qt" is the catalogue that brings in every Qt module's own.

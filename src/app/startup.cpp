@@ -81,7 +81,10 @@ void showAlreadyRunning()
 
 int runApplication(int argc, char** argv)
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 always scales for high-DPI screens.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
     QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));

@@ -452,7 +452,7 @@ bool DbManager::write(const QString& sql, const QVariantList& values, const QStr
     int budget = kMaxRowChars;
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& value = values.at(i);
-        if (value.type() == QVariant::String) {
+        if (value.userType() == QMetaType::QString) {
             const QString text = storedText(value.toString(), qMax(0, budget));
             budget -= text.size();
             query->bindValue(i, text);

@@ -1,12 +1,13 @@
 #ifndef NETWORKCONFIG_H
 #define NETWORKCONFIG_H
 
+// Complete types for the object properties: Qt 6 registers every property type with the meta-object.
+#include "gprsconfig.h"
+#include "lanconfig.h"
+#include "wificonfig.h"
 #include <QObject>
 #include <QString>
 
-class LanConfig;
-class WifiConfig;
-class GprsConfig;
 class QSettings;
 
 // The module's three network interfaces as the technician prepares them, kept in the

@@ -1,10 +1,11 @@
 #ifndef WIFICONFIG_H
 #define WIFICONFIG_H
 
+// Complete types for the object properties: Qt 6 registers every property type with the meta-object.
+#include "lanconfig.h"
+
 #include <QObject>
 #include <QString>
-
-class LanConfig;
 
 // The module's Wi-Fi interface: the network it joins plus its own addressing and proxy. Its
 // priority and enable flag are its own; those of its LanConfig play no part.

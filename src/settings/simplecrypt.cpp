@@ -28,7 +28,11 @@ void seedThreadGenerator()
 
 quint16 crc16(const QByteArray& data)
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return qChecksum(data);
+#else
     return qChecksum(data.constData(), static_cast<uint>(data.size()));
+#endif
 }
 } // namespace
 

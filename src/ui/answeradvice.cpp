@@ -167,7 +167,7 @@ QString AnswerAdvice::hintFor(const QString& payload)
     const QString known = byCode().value(answer.code);
     if (!known.isEmpty())
         return known;
-    const QStringRef kind = answer.code.midRef(2);
+    const QString kind = answer.code.mid(2);
     if (kind == QLatin1String("098"))
         return kBusy;
     if (kind == QLatin1String("097"))

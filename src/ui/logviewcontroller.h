@@ -1,7 +1,12 @@
 #ifndef LOGVIEWCONTROLLER_H
 #define LOGVIEWCONTROLLER_H
 
+// Complete types for the object properties: Qt 6 registers every property type with the meta-object.
+#include "fiscalmodule.h"
+#include "logcolumnsmodel.h"
+#include "logtablemodel.h"
 #include "settings.h"
+#include "sortfilterproxymodel.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -10,11 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-class FiscalModule;
-class LogColumnsModel;
-class LogTableModel;
-class SortFilterProxyModel;
 
 // What stands behind the log viewer page: the page's own module control, the table's rows, the
 // sorted and narrowed view of them and its columns. The module log's records go from the module

@@ -14,36 +14,62 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
         QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-        QVERIFY(m_system.isValid() && m_user.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_system.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_user.path());
+        m_system.reset(new QTemporaryDir);
+        m_user.reset(new QTemporaryDir);
+        m_package.reset(new QTemporaryDir);
+        QVERIFY(m_system->isValid() && m_user->isValid() && m_package->isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_system->path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_user->path());
+        qputenv("ORVO_INSTALLATION_ID_FILE", machineFile().toLocal8Bit());
     }
 
-    void writtenInMachineScopeOnce()
+    // A copy built from source: made once, kept in the user's settings, nothing machine-wide.
+    void madeOnceInTheUsersSettings()
     {
         const QString id = InstallationId::ensure();
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch(), qPrintable(id));
         QCOMPARE(InstallationId::ensure(), id);
-        QSettings machine(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("NB-ORBITAL"),
-                          QStringLiteral("Ativador Orvo"));
-        QCOMPARE(machine.value(QStringLiteral("UUID/UUID")).toString(), id);
+        QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
+                           QStringLiteral("Ativador Orvo"))
+                     .value(QStringLiteral("UUID/UUID"))
+                     .toString(),
+                 id);
+        QVERIFY(!QFile::exists(machineFile()));
+        QCOMPARE(QDir(m_system->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
-    // Without rights on the machine-wide settings the user's own keep the identifier.
-    void fallsBackToUserScope()
+    // The package's identifier, and the one an older version left machine-wide, are read as
+    // they are; the user's settings are not touched.
+    void machineIdentifierIsRead_data()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("/dev/null/orvo"));
-        const QString id = InstallationId::ensure();
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch());
+        QTest::addColumn<bool>("fromPackage");
+        QTest::newRow("package") << true;
+        QTest::newRow("older version") << false;
+    }
+
+    void machineIdentifierIsRead()
+    {
+        QFETCH(bool, fromPackage);
+        const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+        if (fromPackage) {
+            QFile file(machineFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[UUID]\nUUID=" + id.toLatin1() + "\n");
+        } else {
+            QSettings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("NB-ORBITAL"),
+                      QStringLiteral("Ativador Orvo"))
+                .setValue(QStringLiteral("UUID/UUID"), id);
+        }
         QCOMPARE(InstallationId::ensure(), id);
-        QSettings user(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                       QStringLiteral("Ativador Orvo"));
-        QCOMPARE(user.value(QStringLiteral("UUID/UUID")).toString(), id);
+        QCOMPARE(QDir(m_user->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
 private:
-    QTemporaryDir m_system;
-    QTemporaryDir m_user;
+    QString machineFile() const { return m_package->filePath(QStringLiteral("installation-id.conf")); }
+
+    std::unique_ptr<QTemporaryDir> m_system;
+    std::unique_ptr<QTemporaryDir> m_user;
+    std::unique_ptr<QTemporaryDir> m_package;
 };
 
 QTEST_GUILESS_MAIN(TestInstallationId)

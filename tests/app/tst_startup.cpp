@@ -16,11 +16,11 @@ public:
 
     QProcessEnvironment environment() const { return m_env; }
 
-    // A second folder for machine-wide settings, sharing the single-instance key.
-    QProcessEnvironment withOtherMachineSettings(const QString& xdgDirs) const
+    // A second folder for the user's settings, sharing the single-instance key.
+    QProcessEnvironment withOtherUserSettings(const QString& configHome) const
     {
         QProcessEnvironment env = m_env;
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), xdgDirs);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         return env;
     }
 
@@ -32,11 +32,18 @@ public:
         return env;
     }
 
-    QString identifierFile() const { return identifierFileIn(m_tmp.path() + QStringLiteral("/xdg")); }
+    // A copy run from the build tree keeps its identifier in the user's settings.
+    QString identifierFile() const { return identifierFileIn(m_tmp.path() + QStringLiteral("/config")); }
 
-    static QString identifierFileIn(const QString& xdgDir)
+    static QString identifierFileIn(const QString& configHome)
     {
-        return xdgDir + QStringLiteral("/NB-ORBITAL/Ativador Orvo.conf");
+        return configHome + QStringLiteral("/NB-ORBITAL/Ativador Orvo.conf");
+    }
+
+    // The machine-wide folders stay empty.
+    QStringList machineWideFiles() const
+    {
+        return QDir(m_tmp.path() + QStringLiteral("/xdg")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
     static QString readIdentifier(const QString& file)
@@ -60,6 +67,8 @@ private:
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         // The machine-wide single-instance lock, moved into the sandbox.
         env.insert(QStringLiteral("ORVO_INSTANCE_LOCK_DIR"), root + QStringLiteral("/lock"));
+        // Where an installed package keeps the machine's identifier: nothing there.
+        env.insert(QStringLiteral("ORVO_INSTALLATION_ID_FILE"), root + QStringLiteral("/package/installation-id.conf"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         return env;
@@ -153,10 +162,10 @@ private slots:
         QVERIFY(first->waitForFinished(10000));
         QCOMPARE(first->exitStatus(), QProcess::CrashExit);
 
-        // A fresh machine-wide settings folder: its identifier appears only once the guard is passed.
-        QTemporaryDir otherXdg;
-        auto next = start(QStringLiteral(ORVO_PROGRAM_PATH), box.withOtherMachineSettings(otherXdg.path()));
-        QVERIFY2(waitForFile(Sandbox::identifierFileIn(otherXdg.path()), *next),
+        // A fresh settings folder: its identifier appears only once the guard is passed.
+        QTemporaryDir otherConfig;
+        auto next = start(QStringLiteral(ORVO_PROGRAM_PATH), box.withOtherUserSettings(otherConfig.path()));
+        QVERIFY2(waitForFile(Sandbox::identifierFileIn(otherConfig.path()), *next),
                  next->readAllStandardError().constData());
         QCOMPARE(next->state(), QProcess::Running);
         stop(*next);
@@ -177,6 +186,7 @@ private slots:
         QCOMPARE(second->state(), QProcess::Running);
         stop(*second);
         QCOMPARE(Sandbox::readIdentifier(box.identifierFile()), id);
+        QCOMPARE(box.machineWideFiles(), QStringList());
     }
 
     // No renderer named and no OpenGL to be had: the window still comes up, drawn in software.

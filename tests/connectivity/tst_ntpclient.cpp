@@ -69,7 +69,7 @@ void TestNtpClient::datagramSizes()
     QCOMPARE(spy.at(0).at(0).value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(spy.at(0).at(1).value<quint16>(), responder.port());
     const NtpReply reply = spy.at(0).at(2).value<NtpReply>();
-    QTEST(reply.packet().size(), "kept");
+    QTEST(int(reply.packet().size()), "kept");
     QCOMPARE(reply.transmitTime().toMSecsSinceEpoch(), now);
 }
 

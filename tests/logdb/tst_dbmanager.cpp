@@ -400,8 +400,13 @@ void TestDbManager::tableNames()
     QCOMPARE(m_db->getTableByName(DbManager::ModuleTable), QStringLiteral("ModuleTable"));
     QCOMPARE(m_db->getTableByName(DbManager::TABLES_COUNT), QString());
     QCOMPARE(m_db->getTableByName(static_cast<DbManager::TABLES_DB>(42)), QString());
-    QVERIFY(QMetaType::type("LogDbManager::TABLES_DB") != QMetaType::UnknownType);
-    QVERIFY(QMetaType::type("DbManager::TABLES_DB") != QMetaType::UnknownType);
+    for (const char* name : {"LogDbManager::TABLES_DB", "DbManager::TABLES_DB"}) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        QVERIFY2(QMetaType::fromName(name).isValid(), name);
+#else
+        QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
+#endif
+    }
 }
 
 void TestDbManager::fullDiskFailsInsertsAndGoesOn()
