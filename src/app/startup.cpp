@@ -15,6 +15,7 @@
 #include "qttranslations.h"
 #include "quitsignalwatcher.h"
 #include "rendererchoice.h"
+#include "secretstore.h"
 #include "sessioncounter.h"
 #include "settings.h"
 #include "writenotices.h"
@@ -123,6 +124,8 @@ int runApplication(int argc, char** argv)
     qDebug() << "Application started successfully.";
     // Settings readable by their owner only, and nothing left from a save that was cut short.
     PrivateFiles::secureSettings();
+    // Before the settings are read: the activation codes and passwords may be in the keyring.
+    SecretStore::open();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));
