@@ -1,10 +1,13 @@
 #include "startup.h"
 
 #include "commandline.h"
+#include "elevationfallback.h"
 #include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
+#include "firstframereport.h"
 #include "instanceguard.h"
+#include "integritycheck.h"
 #include "log.h"
 #include "modulestable.h"
 #include "networkconfig.h"
@@ -26,6 +29,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QThreadPool>
 
@@ -106,6 +110,8 @@ int runApplication(int argc, char** argv)
     auto* quitWatcher = new QuitSignalWatcher(app.get());
     QObject::connect(quitWatcher, &QuitSignalWatcher::quitRequested, app.get(), &QCoreApplication::quit);
 
+    // A large database is checked in full while the window is already in use.
+    IntegrityCheck::setFullCheckInBackground(true);
     Log::start(QStringLiteral("zev_db.db"));
     ModulesTable::start(QStringLiteral("zev_db.db"));
     DatabaseShutdown databaseShutdown;
@@ -130,6 +136,7 @@ int runApplication(int argc, char** argv)
 
     RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    ElevationFallback::install(engine.get());
     QQmlContext* context = engine->rootContext();
 
     // Shared by every page for the whole run; the application object outlives the engine.
@@ -151,6 +158,7 @@ int runApplication(int argc, char** argv)
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine->rootObjects().isEmpty())
         return -1;
+    FirstFrameReport::watch(qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst()));
 
     const int status = app->exec();
     engine.reset();
