@@ -112,6 +112,14 @@ TestCase {
         tryVerify(function() { return saved }, 5000, "could not save " + path)
     }
 
+    // Nothing above it may push "Diagnóstico" under the tab bar.
+    function diagnosisInSight() {
+        var button = findChild(win, "buttonDiagnosis")
+        var bottom = button.mapToItem(win.contentItem, 0, button.height).y
+        var tabs = findChild(win, "tabBar").mapToItem(win.contentItem, 0, 0).y
+        verify(bottom <= tabs + 0.5, "Diagnóstico ends at " + bottom + ", under the tab bar at " + tabs + " at " + size)
+    }
+
     function openDialog(button, name) {
         mouseClick(findChild(win, button))
         var dialog = findChild(win, name)
@@ -153,6 +161,7 @@ TestCase {
         freshProfile()
         openWindow(data.width, data.height)
         verify(findChild(win, "setupNotice").visible)
+        diagnosisInSight()
         shot("first-start")
         var settings = openDialog("openSettings", "settingsDialog")
         shot("first-start-settings")
@@ -254,6 +263,7 @@ TestCase {
         g_network.saveData()
         var banner = findChild(win, "writeBanner")
         tryCompare(banner, "visible", true)
+        diagnosisInSight()
         shot("write-failure")
         verify(OrvoSim.removePath(networkFile))
         mouseClick(findChild(win, "writeBannerClose"))
