@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include "app/commandline.h"
+#include "app/firstframereport.h"
 #include "app/installationid.h"
 #include "app/qmlregistration.h"
 #include "app/qttranslations.h"
 #include "app/rendererchoice.h"
 #include "fiscal/fiscalmodule.h"
 #include "fiscal/sessioncounter.h"
+#include "logdb/integritycheck.h"
 #include "logdb/log.h"
 #include "logdb/modulestable.h"
 #include "logdb/privatefiles.h"
@@ -17,6 +19,7 @@
 #include "process/quitsignalwatcher.h"
 #include "settings/secretstore.h"
 #include "settings/settings.h"
+#include "ui/elevationfallback.h"
 #include "ui/fileio.h"
 
 #include <QApplication>
@@ -27,6 +30,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QThreadPool>
 
@@ -105,6 +109,8 @@ int runApplication(int argc, char** argv)
     auto* quitWatcher = new QuitSignalWatcher(app.get());
     QObject::connect(quitWatcher, &QuitSignalWatcher::quitRequested, app.get(), &QCoreApplication::quit);
 
+    // A large database is checked in full while the window is already in use.
+    IntegrityCheck::setFullCheckInBackground(true);
     Log::start(QStringLiteral("zev_db.db"));
     ModulesTable::start(QStringLiteral("zev_db.db"));
     DatabaseShutdown databaseShutdown;
@@ -129,6 +135,7 @@ int runApplication(int argc, char** argv)
 
     RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    ElevationFallback::install(engine.get());
     QQmlContext* context = engine->rootContext();
 
     // Shared by every page for the whole run; the application object outlives the engine.
@@ -151,6 +158,7 @@ int runApplication(int argc, char** argv)
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine->rootObjects().isEmpty())
         return -1;
+    FirstFrameReport::watch(qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst()));
 
     const int status = app->exec();
     engine.reset();

@@ -9,6 +9,7 @@
 #include "network/networkconfig.h"
 #include "process/identity.h"
 #include "settings/settings.h"
+#include "ui/elevationfallback.h"
 #include "ui/fileio.h"
 #include "orvotest.h"
 #include "simhooks.h"
@@ -63,6 +64,8 @@ void QmlTestSetup::applicationAvailable()
 void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 {
     engine->addImportPath(QStringLiteral("qrc:///"));
+    // Drawn like the program under the same renderer, screenshots included.
+    ElevationFallback::install(engine);
     QQmlContext* context = engine->rootContext();
     context->setContextProperty(QStringLiteral("g_settings"), m_settings);
     context->setContextProperty(QStringLiteral("g_network"), m_network);
