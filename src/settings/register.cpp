@@ -1,4 +1,5 @@
 #include "register.h"
+#include "settingslog.h"
 
 #include "secretmask.h"
 #include "simplecrypt.h"
@@ -137,7 +138,7 @@ QString Register::readActivationCode()
 {
     const QString code = readEncrypted(QStringLiteral("ACTIVATION_COD"));
     SecretMask::remember(code);
-    qDebug() << "activation code read:" << maskSecret(code);
+    qCDebug(lcSettings) << "activation code read:" << maskSecret(code);
     return code;
 }
 
@@ -243,13 +244,13 @@ bool Register::readLinkedModule()
 
 void Register::saveIntegratorFlag(const bool& value)
 {
-    qDebug() << (value ? "true" : "false");
+    qCDebug(lcSettings) << (value ? "true" : "false");
     saveBool(QStringLiteral("INTEGRATOR"), value);
 }
 
 bool Register::readIntegratorFlag()
 {
     const bool value = readBool(QStringLiteral("INTEGRATOR"));
-    qDebug() << (value ? "true" : "false");
+    qCDebug(lcSettings) << (value ? "true" : "false");
     return value;
 }
