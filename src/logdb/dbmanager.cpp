@@ -717,7 +717,7 @@ void DbManager::appendModule(const QString& serialNumber, const QString& manufac
     if (!m_lock.tryLock(100))
         return;
     if (serialNumber.isEmpty()) {
-        qCWarning(lcLogDb) << "add log failed: name cannot be empty";
+        qCDebug(lcLogDb) << "add log failed: name cannot be empty";
     } else {
         write(
             QStringLiteral("INSERT OR REPLACE INTO %1 (serialnumber, manufactorer, activatecode, cnpjcompany, "
@@ -740,7 +740,7 @@ void DbManager::appendExtrairLog(const QString& serialNumber, const QString& dat
     if (!m_lock.tryLock(100))
         return;
     if (serialNumber.isEmpty())
-        qCWarning(lcLogDb) << "add log failed: name cannot be empty";
+        qCDebug(lcLogDb) << "add log failed: name cannot be empty";
     else
         write(QStringLiteral("INSERT INTO %1 (serialnumber, datetime, process, type, details) VALUES (?,?,?,?,?)")
                   .arg(getTableByName(ExtrairLogsTable)),
