@@ -153,6 +153,8 @@ export XDG_CONFIG_DIRS="$profile/xdg" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIM
 export TMPDIR="$profile/tmp" ORVO_SIM_STATE_DIR="$profile/simulator"
 # A copy of the program the technician (or a test) is running must not make this check fail.
 export ORVO_INSTANCE_LOCK_DIR="$profile/tmp"
+# The profile's secrets stay in its files, out of the keyring of whoever runs the check.
+export ORVO_KEYRING=off
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 unset ORVO_DRIVER_HOST ORVO_DRIVER_IN_PROCESS ORVO_SIM_FAULT
 "$build/tools/demoprofile/orvo-demo-profile" "$driver" 2>"$tmp/profile.log" ||

@@ -18,6 +18,8 @@ export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CONFIG_DIRS
 # The demo profile has a single-instance lock of its own, beside any real copy of the program.
 export ORVO_INSTANCE_LOCK_DIR="$demo/tmp"
 export ORVO_SIM_STATE_DIR="$demo/simulator"
+# The demo's codes and passwords stay in its own files, out of the desktop's keyring.
+export ORVO_KEYRING=off
 "$build/tools/demoprofile/orvo-demo-profile" "$build/lib/libsatsim.so"
 
 program="$build/src/ativador-orvo"

@@ -21,6 +21,6 @@ out="$root/docs/screens"
 mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 export ORVO_DRIVER_HOST="$build/src/orvo-driver-host"
-export ORVO_SCREENSHOT_DIR="$out" ORVO_SCREENSHOT_HOME="$home"
+export ORVO_SCREENSHOT_DIR="$out" ORVO_SCREENSHOT_HOME="$home" ORVO_KEYRING=off
 "$build/tests/qml/screens/tst_qmlscreens"
 ls "$out"

@@ -12,6 +12,8 @@ packages=(
     xvfb xauth imagemagick fonts-open-sans
     nodejs npm
     lintian appstream desktop-file-utils sqlite3
+    # Tests only: a keyring of their own in a private D-Bus session.
+    dbus-bin dbus-daemon gnome-keyring
 )
 if [ "${ORVO_QT:-5}" = 6 ]; then
     # Qt 6's CMake packages look some of their own dependencies up with pkg-config.
@@ -23,6 +25,7 @@ if [ "${ORVO_QT:-5}" = 6 ]; then
         qml6-module-qtquick-controls qml6-module-qtquick-templates
         qml6-module-qt-labs-platform qml6-module-qt-labs-settings qml6-module-qt-labs-folderlistmodel
         qml6-module-qttest
+        qtkeychain-qt6-dev
     )
 else
     packages+=(
@@ -33,6 +36,7 @@ else
         qml-module-qtqml-models2
         qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qt-labs-folderlistmodel qml-module-qttest
         qttranslations5-l10n
+        qtkeychain-qt5-dev
     )
 fi
 

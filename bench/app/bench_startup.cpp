@@ -4,6 +4,7 @@
 //
 //   bench_startup [runs]              the comparison (default 10 runs of each)
 //   bench_startup --child app|minimal one start, measured (what the comparison runs)
+#include "firstframereport.h"
 #include "startup.h"
 
 #include <QCoreApplication>
@@ -34,64 +35,6 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// kB of a "Key:   123 kB" line of a /proc file of this process.
-long procKb(const char* file, const char* key)
-{
-    QFile f(QString::fromLatin1(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-qint64 g_startNs = 0;
-bool g_seen = false;
-
-// Watches every window the process shows; the first frame swapped ends the start-up. Written to
-// stdout directly: the program's own log takes every Qt message.
-class FirstFrame : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<QQuickWindow*>(watched);
-        if (window && !window->property("benchWatched").toBool()) {
-            window->setProperty("benchWatched", true);
-            connect(window, &QQuickWindow::frameSwapped, this, &FirstFrame::onFrame, Qt::DirectConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void onFrame()
-    {
-        if (g_seen)
-            return;
-        g_seen = true;
-        const double ms = double(monotonicNs() - g_startNs) / 1e6;
-        QTimer::singleShot(kIdleMs, qApp, [ms] {
-            std::printf("first_frame_ms=%.1f pss_kb=%ld rss_kb=%ld\n", ms, procKb("/proc/self/smaps_rollup", "Pss:"),
-                        procKb("/proc/self/status", "VmRSS:"));
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        });
-    }
-};
-
-void hookFirstFrame()
-{
-    if (qEnvironmentVariableIsEmpty("ORVO_BENCH_T0"))
-        return;
-    g_startNs = qEnvironmentVariable("ORVO_BENCH_T0").toLongLong();
-    qApp->installEventFilter(new FirstFrame(qApp));
-}
-Q_COREAPP_STARTUP_FUNCTION(hookFirstFrame)
-
 int runMinimal(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
@@ -103,6 +46,8 @@ int runMinimal(int argc, char** argv)
                     "ApplicationWindow { visible: true; width: Screen.width; height: Screen.height }\n");
     if (engine.rootObjects().isEmpty())
         return 1;
+    // Timed by the same report as the program's window.
+    FirstFrameReport::watch(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
     return app.exec();
 }
 
@@ -111,13 +56,15 @@ struct Sample
     double ms = 0;
     long pssKb = 0;
     long rssKb = 0;
+    int libraries = 0;
 };
 
 bool runOnce(const QString& kind, const QProcessEnvironment& environment, Sample& sample)
 {
     QProcess child;
     QProcessEnvironment env = environment;
-    env.insert(QStringLiteral("ORVO_BENCH_T0"), QString::number(monotonicNs()));
+    env.insert(QStringLiteral("ORVO_REPORT_FIRST_FRAME"), QString::number(kIdleMs));
+    env.insert(QStringLiteral("ORVO_REPORT_T0"), QString::number(monotonicNs()));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
     if (!child.waitForFinished(60000)) {
@@ -125,12 +72,14 @@ bool runOnce(const QString& kind, const QProcessEnvironment& environment, Sample
         child.waitForFinished();
         return false;
     }
-    const QByteArray out = child.readAllStandardOutput();
-    const int at = out.indexOf("first_frame_ms=");
-    if (at < 0)
+    const QByteArray out = child.readAllStandardError();
+    const int frame = out.indexOf("first_frame_ms=");
+    const int idle = out.indexOf("idle_pss_kb=");
+    if (frame < 0 || idle < 0)
         return false;
-    return std::sscanf(out.constData() + at, "first_frame_ms=%lf pss_kb=%ld rss_kb=%ld", &sample.ms, &sample.pssKb,
-                       &sample.rssKb) == 3;
+    return std::sscanf(out.constData() + frame, "first_frame_ms=%lf", &sample.ms) == 1 &&
+           std::sscanf(out.constData() + idle, "idle_pss_kb=%ld idle_rss_kb=%ld idle_libraries=%d", &sample.pssKb,
+                       &sample.rssKb, &sample.libraries) == 3;
 }
 
 // Another copy of the program (a test, a technician) may hold the single-instance guard a moment.
@@ -142,10 +91,10 @@ bool runChild(const QString& kind, const QProcessEnvironment& environment, Sampl
     return false;
 }
 
-template <typename T> T median(std::vector<T> values)
+void row(const char* what, std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values.empty() ? T() : values[values.size() / 2];
+    std::printf("%-34s %9.2f %9.2f %9.2f\n", what, values.front(), values[values.size() / 2], values.back());
 }
 
 int compare(int argc, char** argv)
@@ -161,35 +110,47 @@ int compare(int argc, char** argv)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
 
-    std::vector<double> appMs, minimalMs, ratios;
-    std::vector<long> appPss, minimalPss, appRss, minimalRss;
+    std::vector<double> appMs, minimalMs, msRatios, appPss, minimalPss, pssRatios, appRss, minimalRss, rssRatios,
+        appLibs, minimalLibs;
     // One warm-up each fills the file cache for both.
     Sample warm;
     runChild(QStringLiteral("minimal"), env, warm);
     runChild(QStringLiteral("app"), env, warm);
     for (int i = 0; i < runs; ++i) {
+        // The order turns each pair, so neither always runs on a cache the other just warmed.
         Sample minimal, full;
-        if (!runChild(QStringLiteral("minimal"), env, minimal) || !runChild(QStringLiteral("app"), env, full)) {
+        const bool minimalFirst = i % 2 == 0;
+        if (!runChild(minimalFirst ? QStringLiteral("minimal") : QStringLiteral("app"), env,
+                      minimalFirst ? minimal : full) ||
+            !runChild(minimalFirst ? QStringLiteral("app") : QStringLiteral("minimal"), env,
+                      minimalFirst ? full : minimal)) {
             std::fprintf(stderr, "bench_startup: a run gave no figures\n");
             return 1;
         }
         minimalMs.push_back(minimal.ms);
         appMs.push_back(full.ms);
-        ratios.push_back(full.ms / minimal.ms);
-        minimalPss.push_back(minimal.pssKb);
-        appPss.push_back(full.pssKb);
-        minimalRss.push_back(minimal.rssKb);
-        appRss.push_back(full.rssKb);
+        msRatios.push_back(full.ms / minimal.ms);
+        minimalPss.push_back(minimal.pssKb / 1024.0);
+        appPss.push_back(full.pssKb / 1024.0);
+        pssRatios.push_back(double(full.pssKb) / double(minimal.pssKb));
+        minimalRss.push_back(minimal.rssKb / 1024.0);
+        appRss.push_back(full.rssKb / 1024.0);
+        rssRatios.push_back(double(full.rssKb) / double(minimal.rssKb));
+        minimalLibs.push_back(minimal.libraries);
+        appLibs.push_back(full.libraries);
     }
-    std::printf("start to first frame, median of %d: program %.0f ms, minimal window %.0f ms, ratio %.2f "
-                "(median of pairs %.2f, range %.2f-%.2f)\n",
-                runs, median(appMs), median(minimalMs), median(appMs) / median(minimalMs), median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("idle memory %d s after the first frame, median: PSS program %.1f MB, minimal %.1f MB, ratio %.2f; "
-                "RSS program %.1f MB, minimal %.1f MB, ratio %.2f\n",
-                kIdleMs / 1000, median(appPss) / 1024.0, median(minimalPss) / 1024.0,
-                double(median(appPss)) / double(median(minimalPss)), median(appRss) / 1024.0,
-                median(minimalRss) / 1024.0, double(median(appRss)) / double(median(minimalRss)));
+    std::printf("%d pairs, idle figures %d s after the first frame; min / median / max\n", runs, kIdleMs / 1000);
+    row("first frame, program (ms)", appMs);
+    row("first frame, minimal window (ms)", minimalMs);
+    row("first frame ratio, pair by pair", msRatios);
+    row("idle RSS, program (MB)", appRss);
+    row("idle RSS, minimal window (MB)", minimalRss);
+    row("idle RSS ratio, pair by pair", rssRatios);
+    row("idle PSS, program (MB)", appPss);
+    row("idle PSS, minimal window (MB)", minimalPss);
+    row("idle PSS ratio, pair by pair", pssRatios);
+    row("libraries mapped, program", appLibs);
+    row("libraries mapped, minimal window", minimalLibs);
     return 0;
 }
 } // namespace

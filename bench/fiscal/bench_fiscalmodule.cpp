@@ -8,11 +8,13 @@
 #include "fiscalmodule.h"
 #include "log.h"
 #include "orvotest.h"
+#include "satabi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLibrary>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -166,11 +168,16 @@ void BM_LogDecodeFloor(benchmark::State& state)
 }
 BENCHMARK(BM_LogDecodeFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The floor of a request: the driver's own function, called straight from the loaded library.
+ConsultarSATFn g_bareConsultarSat = nullptr;
+std::vector<double> g_bare;
+
 // 1 000 ConsultarSAT in each place, one after the other, through the module control: session
-// number, transaction records, delivery.
+// number, transaction records, delivery. Each pair is followed by one bare call of the driver.
 void BM_ConsultarSatRoundTrip(benchmark::State& state)
 {
     FiscalModule module;
+    int session = 900000;
     for (auto _ : state) {
         inTurns(1000, [&](int place) {
             QElapsedTimer timer;
@@ -180,6 +187,11 @@ void BM_ConsultarSatRoundTrip(benchmark::State& state)
             module.sendMessage(FiscalCode::CONSULTAR_SAT, QString());
             loop.exec();
             g_roundTrip.times[place].push_back(timer.nsecsElapsed() / 1000.0);
+            if (place == InHost && g_bareConsultarSat) {
+                timer.restart();
+                benchmark::DoNotOptimize(g_bareConsultarSat(++session));
+                g_bare.push_back(timer.nsecsElapsed() / 1000.0);
+            }
         });
     }
     state.counters["program_median_us"] = g_roundTrip.median(InProgram);
@@ -292,6 +304,8 @@ int main(int argc, char** argv)
     OrvoTest::Simulator simulator; // arms the driver's test hooks, as in the tests
     if (!simulator.load())
         return 1;
+    QLibrary bareDriver(QStringLiteral(ORVO_SIMULATOR_PATH));
+    g_bareConsultarSat = reinterpret_cast<ConsultarSATFn>(bareDriver.resolve("ConsultarSAT"));
     g_faultFile = dir.path() + QStringLiteral("/simulator/fault");
     FiscalModule control;
     control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
@@ -307,11 +321,20 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (!g_roundTrip.times[InHost].empty())
-        std::printf("ConsultarSAT x1000: in the program median %.1f us, p99 %.1f us; in the host median %.1f us, "
-                    "p99 %.1f us: the host adds %.1f us to the median\n",
-                    g_roundTrip.median(InProgram), g_roundTrip.p99(InProgram), g_roundTrip.median(InHost),
-                    g_roundTrip.p99(InHost), g_roundTrip.median(InHost) - g_roundTrip.median(InProgram));
+    if (!g_roundTrip.times[InHost].empty()) {
+        Figures bare;
+        bare.times[0] = g_bare;
+        std::printf("ConsultarSAT x1000 (us)              min     median        p99        max\n");
+        const auto row = [](const char* what, Figures& f, int place) {
+            std::printf("%-30s %9.1f  %9.1f  %9.1f  %9.1f\n", what, f.percentile(place, 0), f.median(place),
+                        f.p99(place), f.percentile(place, 100));
+        };
+        row("module control, driver host", g_roundTrip, InHost);
+        row("module control, in program", g_roundTrip, InProgram);
+        row("bare driver call (floor)", bare, 0);
+        std::printf("ratio of medians to the floor: host %.1f, in program %.1f\n",
+                    g_roundTrip.median(InHost) / bare.median(0), g_roundTrip.median(InProgram) / bare.median(0));
+    }
     if (!g_extraction.times[InHost].empty())
         std::printf("ExtrairLogs, %d lines: in the program %.0f ms, in the host %.0f ms: %.2fx\n", kLines,
                     g_extraction.mean(InProgram), g_extraction.mean(InHost),

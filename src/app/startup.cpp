@@ -5,7 +5,9 @@
 #include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
+#include "firstframereport.h"
 #include "instanceguard.h"
+#include "integritycheck.h"
 #include "log.h"
 #include "modulestable.h"
 #include "networkconfig.h"
@@ -14,6 +16,7 @@
 #include "qttranslations.h"
 #include "quitsignalwatcher.h"
 #include "rendererchoice.h"
+#include "secretstore.h"
 #include "sessioncounter.h"
 #include "settings.h"
 #include "writenotices.h"
@@ -26,6 +29,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QThreadPool>
 
@@ -106,6 +110,8 @@ int runApplication(int argc, char** argv)
     auto* quitWatcher = new QuitSignalWatcher(app.get());
     QObject::connect(quitWatcher, &QuitSignalWatcher::quitRequested, app.get(), &QCoreApplication::quit);
 
+    // A large database is checked in full while the window is already in use.
+    IntegrityCheck::setFullCheckInBackground(true);
     Log::start(QStringLiteral("zev_db.db"));
     ModulesTable::start(QStringLiteral("zev_db.db"));
     DatabaseShutdown databaseShutdown;
@@ -119,6 +125,8 @@ int runApplication(int argc, char** argv)
     qCInfo(lcApp) << "Application started successfully.";
     // Settings readable by their owner only, and nothing left from a save that was cut short.
     PrivateFiles::secureSettings();
+    // Before the settings are read: the activation codes and passwords may be in the keyring.
+    SecretStore::open();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));
@@ -149,6 +157,7 @@ int runApplication(int argc, char** argv)
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine->rootObjects().isEmpty())
         return -1;
+    FirstFrameReport::watch(qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst()));
 
     const int status = app->exec();
     engine.reset();

@@ -17,6 +17,7 @@
 #include "networkconfig.h"
 #include "quitsignalwatcher.h"
 #include "sessioncounter.h"
+#include "secretstore.h"
 #include "settings.h"
 #include "statusfields.h"
 
@@ -687,6 +688,11 @@ int CliProgram::runHealth(const Parsed& parsed)
                                           QDateTime::currentDateTime());
         } else if (!refusal.isEmpty()) {
             report = HealthReport::unknown(refusal, settings.serialNumber(), QDateTime::currentDateTime());
+        } else if (settings.activateCode().isEmpty() && SecretStore::hasUnreadSecrets()) {
+            // Asked without its code, the module would answer as if the code were wrong.
+            report = HealthReport::unknown(QStringLiteral("o código de ativação está no chaveiro do sistema, que não "
+                                                          "pôde ser lido (sem a sessão do usuário ou trancado)"),
+                                           settings.serialNumber(), QDateTime::currentDateTime());
         } else {
             ask(request.value(QStringLiteral("code")).toInt(), request.value(QStringLiteral("data")).toString(),
                 limitMs, &payload);

@@ -1,11 +1,11 @@
 #include "dbmanager.h"
 #include "logdblog.h"
 
+#include "integritycheck.h"
 #include "privatefiles.h"
 #include "writenotices.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
@@ -19,7 +19,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadStorage>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -79,10 +78,6 @@ QString threadId()
 {
     return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16);
 }
-
-// Files already checked for damage in this process; two managers share one file at start-up.
-QMutex g_checkedLock;
-QSet<QString> g_checkedFiles;
 } // namespace
 
 // Marks a write operation in progress on the manager's thread, so a nested write (a debug line
@@ -193,60 +188,7 @@ void DbManager::stopWorker(DbManager* manager, QThread* worker)
 
 void DbManager::moveAsideIfDamaged()
 {
-    {
-        QMutexLocker locker(&g_checkedLock);
-        if (g_checkedFiles.contains(m_databasePath))
-            return;
-        g_checkedFiles.insert(m_databasePath);
-    }
-    QFileInfo info(m_databasePath);
-    if (!info.exists() || !info.isFile())
-        return;
-
-    const QString name = QStringLiteral("orvo_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool damaged = false;
-    QString reason;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_databasePath);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
-                const QString code = query.lastError().nativeErrorCode();
-                // SQLITE_CORRUPT and SQLITE_NOTADB; a busy or locked file is left alone.
-                damaged = code == QLatin1String("11") || code == QLatin1String("26");
-                reason = query.lastError().text();
-            } else if (query.next() && query.value(0).toString() != QLatin1String("ok")) {
-                damaged = true;
-                reason = query.value(0).toString();
-            }
-            query.finish();
-            db.close();
-        } else {
-            reason = db.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!damaged)
-        return;
-
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = m_databasePath + QStringLiteral(".damaged-") + stamp;
-    for (int n = 1; QFile::exists(aside); ++n)
-        aside = m_databasePath + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    const bool moved = QFile::rename(m_databasePath, aside);
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const QString side = m_databasePath + QLatin1String(suffix);
-        if (QFile::exists(side))
-            QFile::rename(side, aside + QLatin1String(suffix));
-    }
-    QString report;
-    if (moved)
-        report = QStringLiteral("Damaged database %1 (%2) moved aside to %3; a new one is created")
-                     .arg(m_databasePath, reason, aside);
-    else
-        report = QStringLiteral("Damaged database %1 (%2) could not be moved aside").arg(m_databasePath, reason);
-    qCWarning(lcLogDb).noquote() << report;
+    IntegrityCheck::atStart(m_databasePath);
 }
 
 bool DbManager::isOpen()
@@ -567,7 +509,8 @@ void DbManager::announceUnwritable(const QString& reason)
 {
     // Once per file: every manager of the process on that file stays quiet after the first.
     {
-        QMutexLocker locker(&g_checkedLock);
+        static QBasicMutex announcedLock;
+        QMutexLocker locker(&announcedLock);
         static QSet<QString> announced;
         if (announced.contains(m_databasePath))
             return;

@@ -5,6 +5,7 @@
 #include "lanconfig.h"
 #include "register.h"
 #include "secretmask.h"
+#include "secretstore.h"
 #include "simplecrypt.h"
 #include "wificonfig.h"
 #include "writenotices.h"
@@ -36,6 +37,21 @@ QString encipher(const QString& value)
     QString cypher;
     Register::encryptValue(value, cypher, static_cast<int>(Register::kSettingsKey));
     return cypher;
+}
+
+// A secret of the settings' current group, from the keyring or the file; `moved` is set when it
+// left the file for the keyring, so the file's change is checked.
+QString readSecret(QSettings& settings, const QString& key, const std::function<QString()>& fromFile, bool& moved)
+{
+    const bool inFile = settings.contains(key);
+    const QString value = SecretStore::read(settings, key, fromFile);
+    moved = moved || (inFile && !settings.contains(key));
+    return value;
+}
+
+void saveSecret(QSettings& settings, const QString& key, const QString& value)
+{
+    SecretStore::save(settings, key, value, [&settings, &key, &value] { settings.setValue(key, encipher(value)); });
 }
 
 // Earlier versions kept the cellular password in clear and wrote no key in its group: such a value
@@ -80,7 +96,7 @@ void NetworkConfig::setGprsConfig(GprsConfig* gprsConfig)
     emit gprsConfigChanged(m_gprsConfig);
 }
 
-void NetworkConfig::readAddressing(QSettings& settings, LanConfig* lan)
+void NetworkConfig::readAddressing(QSettings& settings, LanConfig* lan, bool& moved)
 {
     lan->setLanType(settings.value(QStringLiteral("LAN_TYPE"), QStringLiteral("0")).toString());
     lan->setLanIP(settings.value(QStringLiteral("LAN_IP"), kNoAddress).toString());
@@ -92,9 +108,13 @@ void NetworkConfig::readAddressing(QSettings& settings, LanConfig* lan)
     lan->setProxyIP(settings.value(QStringLiteral("PROXY_IP"), kNoAddress).toString());
     lan->setProxyPort(settings.value(QStringLiteral("PROXY_PORT"), QStringLiteral("00000")).toString());
     lan->setProxyUser(settings.value(QStringLiteral("PROXY_USER"), QString()).toString());
-    const QString cypher = settings.value(QStringLiteral("PROXY_PASSWORD"), QString()).toString();
-    const int key = settings.value(kKeyCrypt, 0).toInt();
-    lan->setProxyPassWord(decipher(cypher, key));
+    const QString passwordKey = QStringLiteral("PROXY_PASSWORD");
+    lan->setProxyPassWord(readSecret(
+        settings, passwordKey,
+        [&settings, &passwordKey] {
+            return decipher(settings.value(passwordKey, QString()).toString(), settings.value(kKeyCrypt, 0).toInt());
+        },
+        moved));
 }
 
 void NetworkConfig::saveAddressing(QSettings& settings, const LanConfig* lan)
@@ -109,7 +129,7 @@ void NetworkConfig::saveAddressing(QSettings& settings, const LanConfig* lan)
     settings.setValue(QStringLiteral("PROXY_IP"), lan->proxyIP());
     settings.setValue(QStringLiteral("PROXY_PORT"), lan->proxyPort());
     settings.setValue(QStringLiteral("PROXY_USER"), lan->proxyUser());
-    settings.setValue(QStringLiteral("PROXY_PASSWORD"), encipher(lan->proxyPassWord()));
+    saveSecret(settings, QStringLiteral("PROXY_PASSWORD"), lan->proxyPassWord());
     settings.setValue(kKeyCrypt, QVariant::fromValue<quint64>(Register::kSettingsKey));
 }
 
@@ -117,6 +137,7 @@ void NetworkConfig::readData()
 {
     qCDebug(lcNetwork) << "void NetworkConfig::readData()";
     QSettings settings;
+    bool moved = false;
     settings.beginGroup(kGroupNetwork);
     m_lanConfig->setEnable(settings.value(QStringLiteral("LAN_ENABLE"), false).toBool());
     m_wifiConfig->setEnable(settings.value(QStringLiteral("WIFI_ENABLE"), false).toBool());
@@ -124,16 +145,22 @@ void NetworkConfig::readData()
 
     settings.beginGroup(kGroupLan);
     m_lanConfig->setPriority(settings.value(QStringLiteral("PRIORITY"), 1).toInt());
-    readAddressing(settings, m_lanConfig);
+    readAddressing(settings, m_lanConfig, moved);
     settings.endGroup();
 
     settings.beginGroup(kGroupWifi);
     m_wifiConfig->setPriority(settings.value(QStringLiteral("PRIORITY"), 2).toInt());
-    readAddressing(settings, m_wifiConfig->lanConfig());
+    readAddressing(settings, m_wifiConfig->lanConfig(), moved);
     m_wifiConfig->setSsid(settings.value(QStringLiteral("SSID"), QStringLiteral("00")).toString());
     m_wifiConfig->setPrivacy(settings.value(QStringLiteral("PRIVACY"), QStringLiteral("0")).toString());
-    const QString code = settings.value(QStringLiteral("GPRS_CODE"), QStringLiteral("0")).toString();
-    m_wifiConfig->setCode(decipher(code, settings.value(kKeyCrypt, 0).toInt()));
+    const QString codeKey = QStringLiteral("GPRS_CODE");
+    m_wifiConfig->setCode(readSecret(
+        settings, codeKey,
+        [&settings, &codeKey] {
+            return decipher(settings.value(codeKey, QStringLiteral("0")).toString(),
+                            settings.value(kKeyCrypt, 0).toInt());
+        },
+        moved));
     settings.endGroup();
 
     settings.beginGroup(kGroupGprs);
@@ -141,9 +168,12 @@ void NetworkConfig::readData()
     m_gprsConfig->setApn(settings.value(QStringLiteral("APN"), QStringLiteral(".com")).toString());
     m_gprsConfig->setCellPhone(settings.value(QStringLiteral("CELLPHONE"), QStringLiteral("0")).toString());
     m_gprsConfig->setUser(settings.value(QStringLiteral("GPRS_USER"), QStringLiteral("0")).toString());
-    m_gprsConfig->setPassword(readCellularPassword(settings));
+    m_gprsConfig->setPassword(readSecret(
+        settings, QStringLiteral("GPRS_PASSWORD"), [&settings] { return readCellularPassword(settings); }, moved));
     settings.endGroup();
     settings.endGroup();
+    if (moved)
+        reportFailedWrite(settings);
     rememberSecrets();
 }
 
@@ -175,7 +205,7 @@ void NetworkConfig::saveData()
     saveAddressing(settings, m_wifiConfig->lanConfig());
     settings.setValue(QStringLiteral("SSID"), m_wifiConfig->ssid());
     settings.setValue(QStringLiteral("PRIVACY"), m_wifiConfig->privacy());
-    settings.setValue(QStringLiteral("GPRS_CODE"), encipher(m_wifiConfig->code()));
+    saveSecret(settings, QStringLiteral("GPRS_CODE"), m_wifiConfig->code());
     settings.endGroup();
 
     settings.beginGroup(kGroupGprs);
@@ -183,10 +213,15 @@ void NetworkConfig::saveData()
     settings.setValue(QStringLiteral("APN"), m_gprsConfig->apn());
     settings.setValue(QStringLiteral("CELLPHONE"), m_gprsConfig->cellPhone());
     settings.setValue(QStringLiteral("GPRS_USER"), m_gprsConfig->user());
-    settings.setValue(QStringLiteral("GPRS_PASSWORD"), encipher(m_gprsConfig->password()));
+    saveSecret(settings, QStringLiteral("GPRS_PASSWORD"), m_gprsConfig->password());
     settings.setValue(kKeyCrypt, QVariant::fromValue<quint64>(Register::kSettingsKey));
     settings.endGroup();
     settings.endGroup();
+    reportFailedWrite(settings);
+}
+
+void NetworkConfig::reportFailedWrite(QSettings& settings)
+{
     settings.sync();
     if (settings.status() != QSettings::NoError)
         WriteNotices::report(QStringLiteral("A configuração de rede não pôde ser gravada em %1 (disco cheio ou sem "

@@ -47,8 +47,11 @@ public slots:
 private:
     // Tells the log's mask the passwords held now, so no record shows them.
     void rememberSecrets() const;
-    static void readAddressing(QSettings& settings, LanConfig* lan);
+    // `moved` is set when a password left the file for the keyring.
+    static void readAddressing(QSettings& settings, LanConfig* lan, bool& moved);
     static void saveAddressing(QSettings& settings, const LanConfig* lan);
+    // Says in the window when what was written to `settings` did not reach the file.
+    static void reportFailedWrite(QSettings& settings);
 
     LanConfig* m_lanConfig = nullptr;
     WifiConfig* m_wifiConfig = nullptr;

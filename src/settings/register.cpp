@@ -2,6 +2,7 @@
 #include "settingslog.h"
 
 #include "secretmask.h"
+#include "secretstore.h"
 #include "simplecrypt.h"
 #include "writenotices.h"
 
@@ -26,7 +27,7 @@ struct ModuleStore
 {
     QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganization),
                        QLatin1String(kApplication)};
-    const bool writing;
+    bool writing;
     explicit ModuleStore(bool write = false) : writing(write) { settings.beginGroup(QLatin1String(kGroup)); }
     ~ModuleStore()
     {
@@ -41,6 +42,26 @@ struct ModuleStore
                                      .arg(QDir::toNativeSeparators(settings.fileName())));
     }
 };
+
+void writeCipher(QSettings& settings, const QString& key, const QString& value)
+{
+    SimpleCrypt crypto(Register::kSettingsKey);
+    crypto.setIntegrityProtectionMode(SimpleCrypt::ProtectionHash);
+    settings.setValue(key, crypto.encryptToString(value));
+    settings.setValue(QLatin1String(kKeyCrypt), QVariant::fromValue<quint64>(Register::kSettingsKey));
+}
+
+QString readCipher(const QSettings& settings, const QString& key)
+{
+    const QString cypher = settings.value(key, QString()).toString();
+    const int storedKey = settings.value(QLatin1String(kKeyCrypt), 0).toInt();
+
+    // The key is widened with its sign, as it always was, so old stores keep deciphering.
+    SimpleCrypt crypto(static_cast<quint64>(static_cast<qint64>(storedKey)));
+    return crypto.decryptToString(cypher);
+}
+
+const QString kActivationCode = QStringLiteral("ACTIVATION_COD");
 
 QString cnpjDigits(QString text)
 {
@@ -75,24 +96,14 @@ bool Register::readBool(const QString& key)
 
 void Register::saveEncrypted(const QString& key, const QString& value)
 {
-    SimpleCrypt crypto(kSettingsKey);
-    crypto.setIntegrityProtectionMode(SimpleCrypt::ProtectionHash);
-    const QString cypher = crypto.encryptToString(value);
-
     ModuleStore store(true);
-    store.settings.setValue(key, cypher);
-    store.settings.setValue(QLatin1String(kKeyCrypt), QVariant::fromValue<quint64>(kSettingsKey));
+    writeCipher(store.settings, key, value);
 }
 
 QString Register::readEncrypted(const QString& key)
 {
     ModuleStore store;
-    const QString cypher = store.settings.value(key, QString()).toString();
-    const int storedKey = store.settings.value(QLatin1String(kKeyCrypt), 0).toInt();
-
-    // The key is widened with its sign, as it always was, so old stores keep deciphering.
-    SimpleCrypt crypto(static_cast<quint64>(static_cast<qint64>(storedKey)));
-    return crypto.decryptToString(cypher);
+    return readCipher(store.settings, key);
 }
 
 void Register::encryptValue(const QString& value, QString& encrypted, int key)
@@ -131,12 +142,19 @@ QString Register::readSerialNumber()
 void Register::saveActivationCode(const QString& value)
 {
     SecretMask::remember(value);
-    saveEncrypted(QStringLiteral("ACTIVATION_COD"), value);
+    ModuleStore store(true);
+    SecretStore::save(store.settings, kActivationCode, value,
+                      [&store, &value] { writeCipher(store.settings, kActivationCode, value); });
 }
 
 QString Register::readActivationCode()
 {
-    const QString code = readEncrypted(QStringLiteral("ACTIVATION_COD"));
+    ModuleStore store;
+    const bool inFile = store.settings.contains(kActivationCode);
+    const QString code = SecretStore::read(store.settings, kActivationCode,
+                                           [&store] { return readCipher(store.settings, kActivationCode); });
+    // A code moved into the keyring leaves the file, and that write is checked like any other.
+    store.writing = inFile && !store.settings.contains(kActivationCode);
     SecretMask::remember(code);
     qCDebug(lcSettings) << "activation code read:" << maskSecret(code);
     return code;

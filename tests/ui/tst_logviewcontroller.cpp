@@ -5,6 +5,7 @@
 #include "logviewcontroller.h"
 #include "orvotest.h"
 #include "settings.h"
+#include "smalldisk.h"
 #include "sortfilterproxymodel.h"
 
 #include <QAbstractItemModelTester>
@@ -47,6 +48,8 @@ private slots:
     void columnsShowTheirRoles();
     void sortAndKeyword();
     void saveFolderIsRemembered();
+    void fullDiskKeepsTheEarlierLog_data();
+    void fullDiskKeepsTheEarlierLog();
     void extractionFillsTheTableInC();
 
 private:
@@ -202,6 +205,55 @@ void TestLogViewController::saveFolderIsRemembered()
     }
     LogViewController again;
     QCOMPARE(again.saveFolder(), folder);
+}
+
+void TestLogViewController::fullDiskKeepsTheEarlierLog_data()
+{
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("a bigger log than the room left") << false;
+    QTest::newRow("no room at all") << true;
+}
+
+// "Salvar Log" on a disk that cannot take the new file: the good log saved earlier stays whole,
+// nothing half-written is left beside it, and the page is told the save failed and where.
+void TestLogViewController::fullDiskKeepsTheEarlierLog()
+{
+    QFETCH(bool, filled);
+    SmallDisk disk(128);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+
+    const auto rowsOf = [](int count) {
+        LogRecords rows;
+        for (int i = 0; i < count; ++i)
+            rows << record(QStringLiteral("900004019"), QStringLiteral("04/01/2019 10:00:00"), QStringLiteral("AC-MFE"),
+                           QStringLiteral("info"),
+                           QStringLiteral("Linha %1 comunicação ").arg(i) + QString(60, QLatin1Char('x')));
+        return rows;
+    };
+    LogViewController controller;
+    controller.setSaveFolder(disk.path());
+    controller.sourceModel()->appendRecords(rowsOf(600));
+    QVERIFY(controller.save());
+    const QString path = disk.filePath(QStringLiteral("900004019.txt"));
+    const QByteArray good = readAll(path);
+    QVERIFY(good.size() > 50 * 1024);
+
+    controller.sourceModel()->appendRecords(rowsOf(900));
+    if (filled)
+        disk.fill();
+    QSignalSpy saved(&controller, &LogViewController::saved);
+    QVERIFY(!controller.save());
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().at(0).toBool(), false);
+    QVERIFY(controller.saveFailed());
+    QVERIFY2(controller.saveMessage().contains(QStringLiteral("Não foi possível gravar")),
+             qPrintable(controller.saveMessage()));
+    QVERIFY(controller.saveMessage().contains(QDir::toNativeSeparators(path)));
+
+    QCOMPARE(readAll(path), good);
+    disk.free();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("900004019.txt")}));
 }
 
 void TestLogViewController::extractionFillsTheTableInC()
