@@ -2,6 +2,7 @@
 #include "applog.h"
 
 #include "commandline.h"
+#include "elevationfallback.h"
 #include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
@@ -136,6 +137,7 @@ int runApplication(int argc, char** argv)
 
     RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    ElevationFallback::install(engine.get());
     QQmlContext* context = engine->rootContext();
 
     // Shared by every page for the whole run; the application object outlives the engine.
