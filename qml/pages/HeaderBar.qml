@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -16,6 +17,12 @@ Pane {
     property string g_clock: "? ?"
     property alias consultModule: timerConsultModule
     readonly property alias consulting: header.consulting
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
     // Whether the module has answered a check yet: until then its state is not shown.
     readonly property alias answered: header.answered
     // Why the circles show "?", for their tool tips.
@@ -34,7 +41,9 @@ Pane {
         id: header
         objectName: "headerBarController"
         settings: g_settings
-        onNotification: toolbar.notification(title, message)
+        onNotification: function (title, message) {
+            toolbar.notification(title, message)
+        }
     }
 
     Timer {
@@ -203,7 +212,7 @@ Pane {
                 Layout.preferredWidth: 250
                 checked: g_settings.active
                 onClicked: {
-                    console.log("Módulo Ativado?", checked)
+                    console.debug(uiLog, "Módulo Ativado?", checked)
                     g_settings.active = checked
                 }
             }
@@ -214,7 +223,7 @@ Pane {
                 Layout.preferredWidth: 250
                 checked: g_settings.linked
                 onClicked: {
-                    console.log("Módulo Vinculado?", checked)
+                    console.debug(uiLog, "Módulo Vinculado?", checked)
                     g_settings.linked = checked
                 }
             }

@@ -27,7 +27,7 @@ Dialog {
     ModuleSettingsPage {
         id: settingsPage
         anchors.fill: parent
-        onFinished: {
+        onFinished: function (stored) {
             settingsDialog.close()
             if (stored)
                 settingsDialog.saved()

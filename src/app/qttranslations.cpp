@@ -1,5 +1,7 @@
 #include "app/qttranslations.h"
 
+#include "app/applog.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLibraryInfo>
@@ -24,7 +26,8 @@ QLocale QtTranslations::install(QCoreApplication* app, const QString& folder)
     auto* translator = new QTranslator(app);
     // "qt" is the catalogue that brings in every Qt module's own.
     if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), path)) {
-        qWarning().noquote() << "Qt's own texts stay in English: no catalogue for" << locale.name() << "in" << path;
+        qCWarning(lcApp).noquote() << "Qt's own texts stay in English: no catalogue for" << locale.name() << "in"
+                                   << path;
         delete translator;
         return QLocale::c();
     }

@@ -1,5 +1,7 @@
 #include "app/rendererchoice.h"
 
+#include "app/applog.h"
+
 #include <QDebug>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -45,7 +47,7 @@ QString RendererChoice::apply()
     const QString backend = backendFor(requested, requested.isEmpty() && openGlAvailable());
     if (!backend.isEmpty()) {
         QQuickWindow::setSceneGraphBackend(backend);
-        qDebug().noquote() << "no OpenGL context could be made; Qt Quick draws with its" << backend << "renderer";
+        qCDebug(lcApp).noquote() << "no OpenGL context could be made; Qt Quick draws with its" << backend << "renderer";
     }
     return backend;
 }

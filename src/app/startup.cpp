@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/applog.h"
 #include "app/commandline.h"
 #include "app/firstframereport.h"
 #include "app/installationid.h"
@@ -121,7 +122,7 @@ int runApplication(int argc, char** argv)
         return 0;
     }
 
-    qDebug() << "Application started successfully.";
+    qCInfo(lcApp) << "Application started successfully.";
     // Settings readable by their owner only, and nothing left from a save that was cut short.
     PrivateFiles::secureSettings();
     // Before the settings are read: the activation codes and passwords may be in the keyring.

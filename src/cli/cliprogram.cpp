@@ -1,5 +1,6 @@
 #include "cli/cliprogram.h"
 
+#include "cli/clilog.h"
 #include "cli/functionanswer.h"
 #include "cli/functioncall.h"
 #include "cli/healthreport.h"
@@ -456,7 +457,7 @@ int CliProgram::run(const QStringList& arguments)
     }
 
     DatabaseSession database;
-    qDebug().noquote() << Q_FUNC_INFO << "command" << parsed.command;
+    qCDebug(lcCli).noquote() << Q_FUNC_INFO << "command" << parsed.command;
 
     FunctionCall functionCall;
     m_call = &functionCall;

@@ -1,6 +1,7 @@
 #include "fiscal/drivercheck.h"
 
 #include "fiscal/driverdiagnosis.h"
+#include "fiscal/fiscallog.h"
 #include "fiscal/fiscalmodule.h"
 
 #include <QDebug>
@@ -14,7 +15,7 @@ void DriverCheck::diagnoseDriver(const QString& path)
     auto* watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path]() {
         const QString reason = watcher->result();
-        qDebug() << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
+        qCDebug(lcFiscal) << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
         emit driverDiagnosed(path, reason);
         watcher->deleteLater();
     });

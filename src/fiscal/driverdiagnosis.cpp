@@ -1,6 +1,7 @@
 #include "fiscal/driverdiagnosis.h"
 
 #include "fiscal/driverhostclient.h"
+#include "fiscal/fiscallog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -413,7 +414,7 @@ QString DriverDiagnosis::inspectLoad(const QString& path, bool resolveAll)
 
 QString DriverDiagnosis::explainLoadError(const QString& path, const QString& loaderError)
 {
-    qDebug().noquote() << Q_FUNC_INFO << path << loaderError;
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << path << loaderError;
     const QString ownName = QFileInfo(path).fileName();
 
     // glibc: "<name>: cannot open shared object file: No such file or directory"

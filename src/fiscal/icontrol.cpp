@@ -1,12 +1,13 @@
 #include "fiscal/icontrol.h"
 
 #include "fiscal/fiscalcode.h"
+#include "fiscal/fiscallog.h"
 
 #include <QDebug>
 
 IControl::IControl(QObject* parent) : QObject(parent)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcFiscal) << Q_FUNC_INFO;
     m_functionNames = {
         {FiscalCode::NONE, QString()},
         {FiscalCode::ATIVAR_SAT, QStringLiteral("AtivarSAT")},

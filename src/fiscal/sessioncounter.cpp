@@ -1,5 +1,6 @@
 #include "fiscal/sessioncounter.h"
 
+#include "fiscal/fiscallog.h"
 #include "process/identity.h"
 
 #include <QDebug>
@@ -53,7 +54,7 @@ bool SessionCounter::reserve(QString* error)
     QScopedPointer<QSettings> settings(openSettings());
     const QString path = QDir::toNativeSeparators(settings->fileName());
     auto fail = [&](const QString& why) {
-        qWarning().noquote() << "SessionCounter: no session number could be reserved:" << why << path;
+        qCWarning(lcFiscal).noquote() << "SessionCounter: no session number could be reserved:" << why << path;
         if (error)
             *error = QStringLiteral("O número de sessão não pôde ser gravado nas configurações (%1); nada foi "
                                     "enviado ao módulo.")

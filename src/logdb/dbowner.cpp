@@ -2,6 +2,7 @@
 
 #include "logdb/dbmanager.h"
 #include "logdb/eventloopthread.h"
+#include "logdb/logdblog.h"
 
 #include <QDebug>
 
@@ -13,7 +14,7 @@ DbOwner::DbOwner(const QString& threadName, QThread::Priority priority)
 bool DbOwner::createManager(const QString& fileName)
 {
     if (m_manager) {
-        qDebug().noquote()
+        qCDebug(lcLogDb).noquote()
             << QStringLiteral("%1: database already created").arg(QString::fromLatin1(metaObject()->className()));
         return false;
     }

@@ -1,5 +1,7 @@
 #include "logdb/eventloopthread.h"
 
+#include "logdb/logdblog.h"
+
 #include <QDebug>
 
 EventLoopThread::EventLoopThread(const QString& name, QObject* parent) : QThread(parent), m_name(name)
@@ -9,6 +11,6 @@ EventLoopThread::EventLoopThread(const QString& name, QObject* parent) : QThread
 
 void EventLoopThread::run()
 {
-    qDebug().noquote() << "EventLoopThread" << QStringLiteral("iniciando thread para %1").arg(m_name);
+    qCDebug(lcLogDb).noquote() << "EventLoopThread" << QStringLiteral("iniciando thread para %1").arg(m_name);
     exec();
 }

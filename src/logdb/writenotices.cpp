@@ -1,5 +1,7 @@
 #include "logdb/writenotices.h"
 
+#include "logdb/logdblog.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutex>
@@ -23,7 +25,7 @@ void WriteNotices::report(const QString& notice)
 {
     if (notice.isEmpty())
         return;
-    qWarning().noquote() << notice;
+    qCWarning(lcLogDb).noquote() << notice;
     WriteNotices* notices = instance();
     if (QThread::currentThread() == notices->thread())
         notices->add(notice);

@@ -1,6 +1,7 @@
 #include "network/gprsconfig.h"
 
 #include "network/lanconfig.h"
+#include "network/networklog.h"
 
 #include <QDebug>
 
@@ -16,7 +17,7 @@ void GprsConfig::setEnable(bool enable)
 
 void GprsConfig::setPriority(int priority)
 {
-    qDebug() << Q_FUNC_INFO << priority;
+    qCDebug(lcNetwork) << Q_FUNC_INFO << priority;
     if (m_priority == priority)
         return;
     m_priority = priority;

@@ -1,5 +1,7 @@
 #include "network/lanconfig.h"
 
+#include "network/networklog.h"
+
 #include <QDebug>
 
 LanConfig::LanConfig(QObject* parent) : QObject(parent) {}
@@ -86,7 +88,7 @@ void LanConfig::setProxyPassWord(const QString& proxyPassWord)
 
 void LanConfig::setPriority(int priority)
 {
-    qDebug() << Q_FUNC_INFO << priority;
+    qCDebug(lcNetwork) << Q_FUNC_INFO << priority;
     if (m_priority == priority)
         return;
     m_priority = priority;

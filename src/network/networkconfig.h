@@ -5,6 +5,7 @@
 #include "network/gprsconfig.h"
 #include "network/lanconfig.h"
 #include "network/wificonfig.h"
+
 #include <QObject>
 #include <QString>
 

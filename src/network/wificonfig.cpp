@@ -1,6 +1,7 @@
 #include "network/wificonfig.h"
 
 #include "network/lanconfig.h"
+#include "network/networklog.h"
 
 #include <QDebug>
 
@@ -32,7 +33,7 @@ void WifiConfig::setCode(const QString& code)
 
 void WifiConfig::setPriority(int priority)
 {
-    qDebug() << Q_FUNC_INFO << priority;
+    qCDebug(lcNetwork) << Q_FUNC_INFO << priority;
     if (m_priority == priority)
         return;
     m_priority = priority;

@@ -1,6 +1,7 @@
 #include "settings/moduleform.h"
 
 #include "logdb/secretmask.h"
+#include "settings/settingslog.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -105,7 +106,7 @@ QString ModuleForm::onlyDigits(const QString& text)
 QString ModuleForm::calc_digitos_posicoes(const QString& digits, int positions) const
 {
     if (!allDigits(digits)) {
-        qDebug() << "not a number:" << digits;
+        qCDebug(lcSettings) << "not a number:" << digits;
         return QString();
     }
     int sum = 0;
@@ -192,7 +193,7 @@ QVariantMap ModuleForm::cleanPaste(int kind, const QString& pasted, int room) co
         return pasteText(text.remove(blanks), room, kSignatureMaximum, tr("Código de Vinculação"));
     }
     default:
-        qDebug() << "unknown field kind" << kind;
+        qCDebug(lcSettings) << "unknown field kind" << kind;
         return pasteResult(QString());
     }
 }
@@ -211,7 +212,7 @@ QString ModuleForm::localPath(const QUrl& url) const
         // A path typed into a dialog may come back as a bare path rather than a URL.
         if (url.scheme().isEmpty())
             return url.path();
-        qDebug() << "not a local file:" << url;
+        qCDebug(lcSettings) << "not a local file:" << url;
         return QString();
     }
     return url.toLocalFile();

@@ -3,8 +3,9 @@
 #include "logdb/secretmask.h"
 #include "logdb/writenotices.h"
 #include "process/identity.h"
-#include "settings/simplecrypt.h"
 #include "settings/secretstore.h"
+#include "settings/settingslog.h"
+#include "settings/simplecrypt.h"
 
 #include <QDebug>
 #include <QDir>
@@ -154,7 +155,7 @@ QString Register::readActivationCode()
     // A code moved into the keyring leaves the file, and that write is checked like any other.
     store.writing = inFile && !store.settings.contains(kActivationCode);
     SecretMask::remember(code);
-    qDebug() << "activation code read:" << maskSecret(code);
+    qCDebug(lcSettings) << "activation code read:" << maskSecret(code);
     return code;
 }
 
@@ -260,13 +261,13 @@ bool Register::readLinkedModule()
 
 void Register::saveIntegratorFlag(const bool& value)
 {
-    qDebug() << (value ? "true" : "false");
+    qCDebug(lcSettings) << (value ? "true" : "false");
     saveBool(QStringLiteral("INTEGRATOR"), value);
 }
 
 bool Register::readIntegratorFlag()
 {
     const bool value = readBool(QStringLiteral("INTEGRATOR"));
-    qDebug() << (value ? "true" : "false");
+    qCDebug(lcSettings) << (value ? "true" : "false");
     return value;
 }

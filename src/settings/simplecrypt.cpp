@@ -1,5 +1,7 @@
 #include "settings/simplecrypt.h"
 
+#include "settings/settingslog.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -84,7 +86,7 @@ QByteArray SimpleCrypt::encryptToByteArray(const QString& plaintext)
 QByteArray SimpleCrypt::encryptToByteArray(const QByteArray& plaintext)
 {
     if (m_keyParts.isEmpty()) {
-        qWarning() << "No key set.";
+        qCWarning(lcSettings) << "No key set.";
         m_lastError = ErrorNoKeySet;
         return QByteArray();
     }
@@ -160,7 +162,7 @@ QByteArray SimpleCrypt::decryptToByteArray(const QString& cyphertext)
 QByteArray SimpleCrypt::decryptToByteArray(const QByteArray& cypher)
 {
     if (m_keyParts.isEmpty()) {
-        qWarning() << "No key set.";
+        qCWarning(lcSettings) << "No key set.";
         m_lastError = ErrorNoKeySet;
         return QByteArray();
     }
@@ -168,7 +170,7 @@ QByteArray SimpleCrypt::decryptToByteArray(const QByteArray& cypher)
         return QByteArray();
     if (cypher.at(0) != kVersion) {
         m_lastError = ErrorUnknownVersion;
-        qWarning() << "Invalid version or not a cyphertext.";
+        qCWarning(lcSettings) << "Invalid version or not a cyphertext.";
         return QByteArray();
     }
 

@@ -2,6 +2,7 @@
 
 #include "process/identity.h"
 #include "ui/resultexport.h"
+#include "ui/uilog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -136,7 +137,7 @@ QVariantMap DiagnosisReport::save(const QString& folder) const
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << Q_FUNC_INFO << path << file.errorString();
+        qCWarning(lcUi).noquote() << Q_FUNC_INFO << path << file.errorString();
         return result;
     }
     {
@@ -152,7 +153,7 @@ QVariantMap DiagnosisReport::save(const QString& folder) const
         document.print(&writer);
     }
     if (!file.commit()) {
-        qWarning().noquote() << Q_FUNC_INFO << path << file.errorString();
+        qCWarning(lcUi).noquote() << Q_FUNC_INFO << path << file.errorString();
         return result;
     }
     result.insert(QStringLiteral("ok"), true);

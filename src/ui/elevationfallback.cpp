@@ -1,5 +1,7 @@
 #include "ui/elevationfallback.h"
 
+#include "ui/uilog.h"
+
 #include <QDebug>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -32,7 +34,7 @@ bool ElevationFallback::install(QQmlEngine* engine)
 #else
     engine->setUrlInterceptor(fallback);
 #endif
-    qInfo() << "Software renderer: the style's shadows are left out.";
+    qCInfo(lcUi) << "Software renderer: the style's shadows are left out.";
     return true;
 }
 

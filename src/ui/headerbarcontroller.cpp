@@ -5,6 +5,7 @@
 #include "process/identity.h"
 #include "settings/settings.h"
 #include "ui/answeradvice.h"
+#include "ui/uilog.h"
 
 #include <QDebug>
 
@@ -93,7 +94,7 @@ void HeaderBarController::takeAnswer(const QString& payload)
         answering = true;
     if (payload.contains(QLatin1String("TIMEOUT")))
         answering = false;
-    qDebug().noquote() << Q_FUNC_INFO << payload.left(200) << answering;
+    qCDebug(lcUi).noquote() << Q_FUNC_INFO << payload.left(200) << answering;
     if (answering != m_moduleAnswering) {
         m_moduleAnswering = answering;
         emit moduleAnsweringChanged();

@@ -4,6 +4,7 @@
 #include "fiscal/cfesummary.h"
 #include "fiscal/statusrender.h"
 #include "health/healthjudge.h"
+#include "ui/uilog.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -157,7 +158,7 @@ bool ResultRows::statusRows(const QString& payload, QJsonArray* rows)
     const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
     if (!document.isArray()) {
         // Never lose an answer: one that is not display rows is shown field by field.
-        qDebug() << Q_FUNC_INFO << "status answer is not display rows:" << error.errorString();
+        qCDebug(lcUi) << Q_FUNC_INFO << "status answer is not display rows:" << error.errorString();
         return false;
     }
     *rows = document.array();

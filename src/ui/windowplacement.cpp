@@ -1,5 +1,7 @@
 #include "ui/windowplacement.h"
 
+#include "ui/uilog.h"
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,7 +44,7 @@ void WindowPlacement::fit(QWindow* window) const
     const QRect stored = window->geometry();
     const QRect fitted = WindowPlacement::fitted(stored, screens, primary ? primary->availableGeometry() : QRect());
     if (fitted != stored) {
-        qDebug() << Q_FUNC_INFO << "stored" << stored << "fitted" << fitted;
+        qCDebug(lcUi) << Q_FUNC_INFO << "stored" << stored << "fitted" << fitted;
         window->setGeometry(fitted);
     }
 }
