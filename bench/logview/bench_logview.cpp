@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLibrary>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <cstdio>
 #include <numeric>
@@ -323,7 +325,21 @@ int main(int argc, char** argv)
     engine->rootContext()->setContextProperty(QStringLiteral("g_fileio"), &fileIO);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 800);
+    // Building the page blocks the window for as long as this takes, each time the tab is first
+    // chosen; the floor is an empty page of the same style.
+    QElapsedTimer building;
+    building.start();
     view.setSource(QUrl(QStringLiteral("qrc:/pages/LogViewPage.qml")));
+    const double buildMs = ms(building.nsecsElapsed());
+    double emptyBuildMs = 0;
+    {
+        QQmlComponent empty(engine);
+        empty.setData("import QtQuick 2.12\nimport QtQuick.Controls 2.12\nPage { Label { text: \"Log\" } }\n",
+                      QUrl(QStringLiteral("qrc:/bench/EmptyPage.qml")));
+        building.restart();
+        std::unique_ptr<QObject> page(empty.create());
+        emptyBuildMs = ms(building.nsecsElapsed());
+    }
     if (view.status() != QQuickView::Ready) {
         std::fprintf(stderr, "page not loaded\n");
         return 1;
@@ -403,6 +419,7 @@ int main(int argc, char** argv)
     }
 
     std::printf("Log viewer page, %d log lines, %s platform\n", lines, qgetenv("QT_QPA_PLATFORM").constData());
+    line("page built from its file", buildMs, emptyBuildMs, "ms", "an empty page");
     line("extraction: press to last row", ms(lastRow - pressed), floorExtraction, "ms", "driver + decoding");
     std::printf("%-34s %10.1f ms\n", "extraction: press to answer", ms(received - pressed));
     line("longest frame gap while rows came", ms(frames.longestGap(pressed, lastRow)), ms(idleGap), "ms",
