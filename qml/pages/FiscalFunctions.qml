@@ -809,7 +809,10 @@ Page {
             id: functionsGroup
             Layout.alignment: Qt.AlignCenter
             Layout.preferredWidth: Window.width / 2
+            // Shorter when a notice or a banner takes room: "Diagnóstico" stays in sight below.
             Layout.preferredHeight: Window.height * 0.7
+            Layout.maximumHeight: Window.height * 0.7
+            Layout.fillHeight: true
 
             GridLayout {
                 anchors.fill: parent

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "commandline.h"
+#include "elevationfallback.h"
 #include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
@@ -135,6 +136,7 @@ int runApplication(int argc, char** argv)
 
     RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    ElevationFallback::install(engine.get());
     QQmlContext* context = engine->rootContext();
 
     // Shared by every page for the whole run; the application object outlives the engine.

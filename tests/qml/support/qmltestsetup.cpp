@@ -1,5 +1,6 @@
 #include "qmltestsetup.h"
 
+#include "elevationfallback.h"
 #include "fileio.h"
 #include "fiscalmodule.h"
 #include "log.h"
@@ -63,6 +64,8 @@ void QmlTestSetup::applicationAvailable()
 void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 {
     engine->addImportPath(QStringLiteral("qrc:///"));
+    // Drawn like the program under the same renderer, screenshots included.
+    ElevationFallback::install(engine);
     QQmlContext* context = engine->rootContext();
     context->setContextProperty(QStringLiteral("g_settings"), m_settings);
     context->setContextProperty(QStringLiteral("g_network"), m_network);

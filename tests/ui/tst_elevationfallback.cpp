@@ -1,0 +1,100 @@
+#include "elevationfallback.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+// Under the software renderer the Material style's shadow effect drew nothing, and with it went
+// the face of every dialog and the knob of every switch.
+class TestElevationFallback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void onlyTheStyleShadowIsSwapped_data();
+    void onlyTheStyleShadowIsSwapped();
+    void dialogsAndSwitchesAreDrawn();
+};
+
+void TestElevationFallback::initTestCase()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Tests run under the software renderer, like a machine without OpenGL.
+    QCOMPARE(qEnvironmentVariable("QT_QUICK_BACKEND"), QStringLiteral("software"));
+}
+
+void TestElevationFallback::onlyTheStyleShadowIsSwapped_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("swapped");
+    QTest::newRow("Qt 5 style on disk")
+        << "file:///usr/lib/x86_64-linux-gnu/qt5/qml/QtQuick/Controls.2/Material/ElevationEffect.qml" << true;
+    QTest::newRow("Qt 6 style in resources")
+        << "qrc:/qt-project.org/imports/QtQuick/Controls/Material/impl/ElevationEffect.qml" << true;
+    QTest::newRow("another file of the style")
+        << "file:///usr/lib/x86_64-linux-gnu/qt5/qml/QtQuick/Controls.2/Material/Dialog.qml" << false;
+    QTest::newRow("a page of ours") << "qrc:/pages/FiscalFunctions.qml" << false;
+    QTest::newRow("an effect of another style") << "qrc:/Universal/ElevationEffect.qml" << false;
+}
+
+void TestElevationFallback::onlyTheStyleShadowIsSwapped()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, swapped);
+    const QUrl result = ElevationFallback::replacementFor(QUrl(url));
+    QCOMPARE(result != QUrl(url), swapped);
+    if (swapped)
+        QCOMPARE(result, QUrl(QStringLiteral("qrc:/style/FlatElevationEffect.qml")));
+}
+
+void TestElevationFallback::dialogsAndSwitchesAreDrawn()
+{
+    QQmlApplicationEngine engine;
+    QVERIFY(ElevationFallback::install(&engine));
+    engine.loadData(R"(
+        import QtQuick 2.15
+        import QtQuick.Controls 2.15
+        import QtQuick.Controls.Material 2.15
+        ApplicationWindow {
+            width: 400; height: 300; visible: true
+            Material.theme: Material.Dark
+            background: Rectangle { color: "yellow" }
+            Dialog { objectName: "dialog"; x: 10; y: 10; width: 180; height: 200; visible: true; title: "Diálogo" }
+            Switch { objectName: "on"; x: 220; y: 20; checked: true; Material.accent: "blue" }
+        })");
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QObject* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    // The window's root item holds the popup layer as well as the content.
+    QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+    QVERIFY(grab);
+    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+    QVERIFY(ready.wait(5000));
+    const QImage image = grab->image();
+    const QColor yellow(Qt::yellow);
+
+    // The dialog's face, below its title.
+    QVERIFY2(image.pixelColor(100, 150) != yellow, "the dialog is see-through");
+
+    // The knob of the switch that is on: somewhere on its row, in the accent colour.
+    auto* toggle = window->findChild<QQuickItem*>(QStringLiteral("on"));
+    QVERIFY(toggle);
+    const QRect row = toggle->mapRectToScene(toggle->boundingRect()).toRect();
+    bool knob = false;
+    for (int x = row.left(); x < row.right() && !knob; ++x) {
+        const QColor c = image.pixelColor(x, row.center().y());
+        knob = c.blue() > 200 && c.red() < 80 && c.green() < 80;
+    }
+    QVERIFY2(knob, "the switch shows no knob");
+}
+
+QTEST_MAIN(TestElevationFallback)
+#include "tst_elevationfallback.moc"
