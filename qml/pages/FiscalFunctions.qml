@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -12,6 +13,12 @@ import Orvo.Ui 1.0
 Page {
     id: page
     objectName: "fiscalFunctions"
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     property var names1: resultRows.names1
     property var retFimAFim: resultRows.retFimAFim
@@ -34,9 +41,11 @@ Page {
     FiscalModule {
         id: control
         objectName: "functionsControl"
-        onReceived: page.showResult(obj)
+        onReceived: function (obj) {
+            page.showResult(obj)
+        }
         onNewActivationCodeChanged: {
-            console.log("FiscalFunctions: new activation code stored")
+            console.debug(uiLog, "FiscalFunctions: new activation code stored")
             g_settings.activateCode = newActivationCode
             g_settings.save()
         }
@@ -110,7 +119,7 @@ Page {
     function showResult(obj) {
         // An activated module takes its real code from now on, whatever became of the dialog.
         if (advice.activated(obj.code, obj.payload)) {
-            console.log("FiscalFunctions: module activated")
+            console.debug(uiLog, "FiscalFunctions: module activated")
             g_settings.active = true
             g_settings.save()
         }
