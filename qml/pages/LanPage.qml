@@ -108,6 +108,7 @@ ColumnLayout {
             ComboBox {
                 id: cmbLanType
                 objectName: "cmbLanType"
+                Accessible.name: "Tipo de LAN"
                 Layout.columnSpan: 4
                 Layout.preferredWidth: 200
                 model: lanPage.lanTypes
@@ -125,6 +126,7 @@ ColumnLayout {
             AddressField {
                 id: ip
                 objectName: "ip"
+                Accessible.name: "Endereço IP"
                 key: "lanIP"
                 enabled: ipfix.enabled
             }
@@ -135,6 +137,7 @@ ColumnLayout {
             AddressField {
                 id: dns1
                 objectName: "dns1"
+                Accessible.name: "DNS 1"
                 key: "lanDNS1"
                 enabled: ipfix.enabled
             }
@@ -145,6 +148,7 @@ ColumnLayout {
             AddressField {
                 id: mask
                 objectName: "mask"
+                Accessible.name: "Máscara da sub-rede"
                 key: "lanMask"
                 enabled: ipfix.enabled
             }
@@ -155,6 +159,7 @@ ColumnLayout {
             AddressField {
                 id: dns2
                 objectName: "dns2"
+                Accessible.name: "DNS 2"
                 key: "lanDNS2"
                 enabled: ipfix.enabled
             }
@@ -165,6 +170,7 @@ ColumnLayout {
             AddressField {
                 id: gateway
                 objectName: "gateway"
+                Accessible.name: "Gateway"
                 key: "lanGW"
                 enabled: ipfix.enabled
             }
@@ -181,6 +187,7 @@ ColumnLayout {
             ComboBox {
                 id: cmbProxy
                 objectName: "cmbProxy"
+                Accessible.name: "Proxy"
                 Layout.preferredWidth: 350
                 model: ["0 - Não usa proxy", "1 - Proxy com configuração", "2 - Proxy transparente"]
                 currentIndex: lanPage.config.proxy
@@ -198,6 +205,7 @@ ColumnLayout {
                 AddressField {
                     id: proxyIP
                     objectName: "proxyIP"
+                    Accessible.name: "IP do proxy"
                     key: "proxyIP"
                     enabled: proxy1.enabled
                 }
@@ -207,6 +215,7 @@ ColumnLayout {
                 TextField {
                     id: proxyPort
                     objectName: "proxyPort"
+                    Accessible.name: "Porta do proxy"
                     readonly property string problem: NetworkForm.portProblem(text)
                     maximumLength: 5
                     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,5}/ }
@@ -227,6 +236,7 @@ ColumnLayout {
                 TextField {
                     id: proxyUser
                     objectName: "proxyUser"
+                    Accessible.name: "Usuário do proxy"
                     maximumLength: 32
                     text: lanPage.config.proxyUser
                     onTextChanged: lanPage.config.proxyUser = text
@@ -237,6 +247,7 @@ ColumnLayout {
                 TextField {
                     id: password
                     objectName: "password"
+                    Accessible.name: "Senha do proxy"
                     maximumLength: 32
                     echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
                     // A masked field clears itself on the first key it sees, Tab included: moving on
