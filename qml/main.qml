@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Window 2.12
 import QtQuick.Controls 2.12
@@ -28,10 +29,19 @@ ApplicationWindow {
         id: placement
     }
 
+    // The window's own steps; their debug lines are kept only when "orvo.ui" is enabled for debug.
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
+
     header: HeaderBar {
         id: headerBar
         objectName: "headerBar"
-        onNotification: trayIcon.showMessage(title, window.notificationText(message))
+        onNotification: function (title, message) {
+            trayIcon.showMessage(title, window.notificationText(message))
+        }
     }
 
     footer: TabBar {
@@ -127,13 +137,13 @@ ApplicationWindow {
 
     onActiveChanged: {
         if (active) {
-            console.log("onActiveChanged")
+            console.debug(uiLog, "onActiveChanged")
             headerBar.consultModule.start()
         }
     }
 
     onClosing: {
-        console.log("onClosing")
+        console.debug(uiLog, "onClosing")
         window.hide()
     }
 
@@ -155,17 +165,17 @@ ApplicationWindow {
 
         Component.onCompleted: {
             if (!available)
-                console.warn("SystemTrayIcon: Not available on current platform")
+                console.warn(uiLog, "SystemTrayIcon: Not available on current platform")
             else if (!supportsMessages)
-                console.warn("SystemTrayIcon: No message support")
+                console.warn(uiLog, "SystemTrayIcon: No message support")
             else
-                console.info("SystemTrayIcon: OK")
+                console.debug(uiLog, "SystemTrayIcon: OK")
         }
 
-        onActivated: {
-            console.log("SystemTrayIcon.onActivated", reason)
+        onActivated: function (reason) {
+            console.debug(uiLog, "SystemTrayIcon.onActivated", reason)
             if (reason === SystemTrayIcon.Context) {
-                console.log("SystemTrayIcon.Context")
+                console.debug(uiLog, "SystemTrayIcon.Context")
             } else if (reason === SystemTrayIcon.Trigger) {
                 window.show()
                 window.raise()

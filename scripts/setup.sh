@@ -31,7 +31,7 @@ else
     packages+=(
         qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev
         libqt5sql5-sqlite
-        qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
+        qml-module-qtqml qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
         qml-module-qtquick-controls2 qml-module-qtquick-templates2
         qml-module-qtqml-models2
         qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qt-labs-folderlistmodel qml-module-qttest

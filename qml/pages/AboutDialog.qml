@@ -84,7 +84,9 @@ Dialog {
                   + "<a href=\"https://openfontlicense.org/\">SIL Open Font License 1.1</a>, e o texto na "
                   + "fonte Open Sans, sob a <a href=\"https://www.apache.org/licenses/LICENSE-2.0\">"
                   + "Licença Apache 2.0</a>."
-            onLinkActivated: Qt.openUrlExternally(link)
+            onLinkActivated: function (link) {
+                Qt.openUrlExternally(link)
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -12,6 +13,12 @@ import Orvo.Ui 1.0
 Page {
     id: page
     objectName: "fiscalFunctions"
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     property var names1: resultRows.names1
     property var retFimAFim: resultRows.retFimAFim
@@ -34,9 +41,11 @@ Page {
     FiscalModule {
         id: control
         objectName: "functionsControl"
-        onReceived: page.showResult(obj)
+        onReceived: function (obj) {
+            page.showResult(obj)
+        }
         onNewActivationCodeChanged: {
-            console.log("FiscalFunctions: new activation code stored")
+            console.debug(uiLog, "FiscalFunctions: new activation code stored")
             g_settings.activateCode = newActivationCode
             g_settings.save()
         }
@@ -110,7 +119,7 @@ Page {
     function showResult(obj) {
         // An activated module takes its real code from now on, whatever became of the dialog.
         if (advice.activated(obj.code, obj.payload)) {
-            console.log("FiscalFunctions: module activated")
+            console.debug(uiLog, "FiscalFunctions: module activated")
             g_settings.active = true
             g_settings.save()
         }
@@ -423,7 +432,7 @@ Page {
         objectName: "resultFolderChooser"
         title: "Pasta onde salvar o retorno"
         selectFolder: true
-        onChosen: {
+        onChosen: function (url) {
             if (loader.item)
                 loader.item.saveTo(url)
         }
@@ -634,7 +643,9 @@ Page {
         objectName: "reportFolderChooser"
         title: "Pasta onde salvar o relatório"
         selectFolder: true
-        onChosen: diagnosisDialog.saveReportTo(url)
+        onChosen: function (url) {
+            diagnosisDialog.saveReportTo(url)
+        }
     }
 
     Dialog {
@@ -809,7 +820,10 @@ Page {
             id: functionsGroup
             Layout.alignment: Qt.AlignCenter
             Layout.preferredWidth: Window.width / 2
+            // Shorter when a notice or a banner takes room: "Diagnóstico" stays in sight below.
             Layout.preferredHeight: Window.height * 0.7
+            Layout.maximumHeight: Window.height * 0.7
+            Layout.fillHeight: true
 
             GridLayout {
                 anchors.fill: parent

@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -18,6 +19,12 @@ Pane {
     property string g_clock: "? ?"
     property alias consultModule: timerConsultModule
     property bool consulting: false
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
     // Whether the module has answered a check yet: until then its state is not shown.
     property bool answered: false
     // Why the circles show "?", for their tool tips.
@@ -45,7 +52,7 @@ Pane {
         repeat: false
         running: false
         onTriggered: {
-            console.log("[HeaderBAR]", FiscalCode.CONSULTAR_SAT)
+            console.debug(uiLog, "[HeaderBAR]", FiscalCode.CONSULTAR_SAT)
             // A driver that hangs keeps its call; asking again on every activation would pile up
             // calls that all hang.
             if (toolbar.consulting)
@@ -59,14 +66,14 @@ Pane {
     FiscalModule {
         id: control
         objectName: "headerControl"
-        onReceived: {
+        onReceived: function (obj) {
             toolbar.consulting = false
             toolbar.answered = true
             var payload = obj.payload
             var sat = payload.indexOf("SAT")
             var mfe = payload.indexOf("MFE")
             var timeout = payload.indexOf("TIMEOUT")
-            console.log("Header", JSON.stringify(obj), sat, mfe, timeout)
+            console.debug(uiLog, "Header", JSON.stringify(obj), sat, mfe, timeout)
             control.setDll(g_settings.dllPath)
             toolbar.notification("Ativador Orvo", advice.sentence(g_settings.serialNumber, payload))
             var uf = g_settings.ufName.split(" - ")
@@ -233,7 +240,7 @@ Pane {
                 Layout.preferredWidth: 250
                 checked: g_settings.active
                 onClicked: {
-                    console.log("Módulo Ativado?", checked)
+                    console.debug(uiLog, "Módulo Ativado?", checked)
                     g_settings.active = checked
                 }
             }
@@ -244,7 +251,7 @@ Pane {
                 Layout.preferredWidth: 250
                 checked: g_settings.linked
                 onClicked: {
-                    console.log("Módulo Vinculado?", checked)
+                    console.debug(uiLog, "Módulo Vinculado?", checked)
                     g_settings.linked = checked
                 }
             }

@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.15
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -10,6 +11,12 @@ ColumnLayout {
     id: lanPage
     objectName: "lanPage"
     spacing: 4
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     property QtObject config: g_network.lanConfig
     // The Wi-Fi page shows "DHCP" for a type that is neither; the cable page shows nothing.
@@ -56,8 +63,8 @@ ColumnLayout {
     }
 
     Component.onCompleted: {
-        console.log("LanPage", parent ? parent.width : 0, parent ? parent.height : 0)
-        console.log("Lanpage", config.proxy)
+        console.debug(uiLog, "LanPage", parent ? parent.width : 0, parent ? parent.height : 0)
+        console.debug(uiLog, "Lanpage", config.proxy)
     }
 
     // A dotted address; it edits the property named by `key` of the configuration. Digits and
@@ -82,7 +89,7 @@ ColumnLayout {
                 cursorPosition = 0
         }
         // An address copied from a message often brings a blank or the line's end along.
-        Keys.onPressed: {
+        Keys.onPressed: function (event) {
             if (event.matches(StandardKey.Paste)) {
                 event.accepted = true
                 var pasted = ModuleForm.clipboardText().trim()

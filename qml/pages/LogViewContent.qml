@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.12
@@ -8,6 +9,12 @@ import FontAwesome 1.0
 Item {
     id: logViewContent
     width: parent ? parent.width : implicitWidth
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     readonly property color background: Material.background
     readonly property color accent: Material.accent
@@ -358,7 +365,7 @@ Item {
                 model: [qsTr("datetime"), qsTr("process"), qsTr("type"), qsTr("serialnumber")]
                 onCurrentTextChanged: extractLog.setColumnName(index, currentText)
                 Component.onCompleted: {
-                    console.log("new Item", currentText)
+                    console.debug(uiLog, "new Item", currentText)
                     extractLog.setColumnName(index, currentText)
                 }
             }
@@ -389,7 +396,7 @@ Item {
                 text: FontAwesome.timesCircle
                 Accessible.name: qsTr("Remover filtro")
                 onClicked: {
-                    console.log(index)
+                    console.debug(uiLog, index)
                     if (index === 0)
                         return
                     extractLog.removeFilter(index)

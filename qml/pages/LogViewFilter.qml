@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
@@ -8,6 +9,12 @@ ColumnLayout {
     id: logViewFilter
     objectName: "logViewFilter"
     spacing: 1
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     // The message of the module's last answer.
     readonly property string result: logController.result
@@ -33,7 +40,9 @@ ColumnLayout {
         objectName: "saveFolderDialog"
         title: qsTr("Pasta onde salvar o log")
         selectFolder: true
-        onChosen: logController.saveFolder = url
+        onChosen: function (url) {
+            logController.saveFolder = url
+        }
     }
 
     function extract() {
@@ -102,7 +111,7 @@ ColumnLayout {
         target: extractLog
 
         function onResult(data) {
-            console.log("Cheguei")
+            console.debug(uiLog, "Cheguei")
             logController.sourceModel.clear()
             logController.sourceModel.appendRows(data)
             progressBar.stop()

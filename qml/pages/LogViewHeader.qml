@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
@@ -5,6 +6,12 @@ import QtQuick.Layouts 1.12
 ColumnLayout {
     id: logViewHeader
     spacing: 10
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     property alias checkBox: checkBox
 
@@ -30,7 +37,7 @@ ColumnLayout {
             model: [qsTr("Módulo Fiscal"), qsTr("Driver MFE"), qsTr("Integrador"), qsTr("Agente Orvo")]
             currentIndex: 0
             enabled: false
-            onActivated: console.log(currentText)
+            onActivated: console.debug(uiLog, currentText)
         }
     }
 

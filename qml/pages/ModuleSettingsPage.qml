@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -11,6 +12,12 @@ Pane {
     id: page
     objectName: "moduleSettingsPage"
     padding: 8
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     // Why the chosen driver library cannot be used; empty when it can.
     property string driverProblem: ""
@@ -33,7 +40,7 @@ Pane {
     }
 
     function setDllByUf() {
-        console.log("changeUf", g_settings.ufName, g_settings.dllPath)
+        console.debug(uiLog, "changeUf", g_settings.ufName, g_settings.dllPath)
         control.setDll(g_settings.dllPath)
     }
 
@@ -50,7 +57,7 @@ Pane {
                 return
             page.driverProblem = reason
             if (reason !== "")
-                console.log("driver", reason)
+                console.debug(uiLog, "driver", reason)
         }
     }
 
@@ -172,7 +179,7 @@ Pane {
 
     function ok() {
         settled = true
-        console.log("Ok clicked")
+        console.debug(uiLog, "Ok clicked")
         g_settings.save()
         closeDialog()
         startModuleCheck()
@@ -180,7 +187,7 @@ Pane {
 
     function cancel() {
         settled = true
-        console.log("Cancel clicked")
+        console.debug(uiLog, "Cancel clicked")
         // What was typed here is dropped: the stored module and its driver are the ones in force.
         g_settings.loadFromRegister()
         control.setDll(g_settings.dllPath)
@@ -199,7 +206,7 @@ Pane {
         showCnpj(cnpjCompany, g_settings.cnpj)
         showCnpj(cnpjSwHouse, g_settings.cnpjSH)
         cmbManufactorer.currentIndex = makers.indexOf(g_settings.manufactorer)
-        console.log("manufactorer", cmbManufactorer.currentIndex)
+        console.debug(uiLog, "manufactorer", cmbManufactorer.currentIndex)
         sNumber.forceActiveFocus()
         // The header opens its dialog right after building it: the tips show once it is up.
         Qt.callLater(verifyAll)
@@ -241,8 +248,10 @@ Pane {
         title: "Selecione a pasta do log"
         selectFolder: true
         onAboutToShow: currentFolder = ModuleForm.folderOf(g_settings.logDllPath)
-        onChosen: page.acceptLogFolder(url)
-        onRejected: console.log("Canceled")
+        onChosen: function (url) {
+            page.acceptLogFolder(url)
+        }
+        onRejected: console.debug(uiLog, "Canceled")
     }
 
     PathChooser {
@@ -251,8 +260,10 @@ Pane {
         title: "Selecione a biblioteca do driver"
         nameFilters: ["Biblioteca do driver (*.so *.so.* *.dll *.dylib)", "Todos os arquivos (*)"]
         onAboutToShow: currentFolder = ModuleForm.folderOf(g_settings.dllPath)
-        onChosen: page.acceptDriverFile(url)
-        onRejected: console.log("Canceled")
+        onChosen: function (url) {
+            page.acceptDriverFile(url)
+        }
+        onRejected: console.debug(uiLog, "Canceled")
     }
 
     ColumnLayout {
@@ -312,7 +323,7 @@ Pane {
                             text: "Módulo Ativado ?"
                             checked: g_settings.active
                             onClicked: {
-                                console.log("Módulo Ativado ?", checked)
+                                console.debug(uiLog, "Módulo Ativado ?", checked)
                                 g_settings.active = checked
                             }
                         }
@@ -322,7 +333,7 @@ Pane {
                             text: "Módulo Vinculado ?"
                             checked: g_settings.linked
                             onClicked: {
-                                console.log("Módulo Vinculado ?", checked)
+                                console.debug(uiLog, "Módulo Vinculado ?", checked)
                                 g_settings.linked = checked
                             }
                         }
@@ -397,10 +408,10 @@ Pane {
                     readonly property bool valid: ModuleForm.serialProblem(text) === ""
                     onTextChanged: {
                         var digits = text.replace("-", "")
-                        console.log("serial", digits.length)
+                        console.debug(uiLog, "serial", digits.length)
                         var complete = ModuleForm.completeSerial(text)
                         if (complete !== "") {
-                            console.log("serial completed", complete)
+                            console.debug(uiLog, "serial completed", complete)
                             g_settings.serialNumber = complete
                             g_settings.loadFromDb()
                         } else if (digits.length === 11 && text !== g_settings.serialNumber) {
@@ -413,7 +424,7 @@ Pane {
                         if (!activeFocus)
                             page.leaveSerial()
                     }
-                    Keys.onPressed: {
+                    Keys.onPressed: function (event) {
                         if (event.matches(StandardKey.Paste)) {
                             event.accepted = true
                             page.pasteInto(sNumber, ModuleForm.SerialPaste, tipSerie)
@@ -455,7 +466,7 @@ Pane {
                         g_settings.integrator = checked
                         if (checked) {
                             g_settings.dllPath = ModuleForm.integratorDriverPath(g_settings.currentPathApplication)
-                            console.log("[integrator]", checked, g_settings.dllPath)
+                            console.debug(uiLog, "[integrator]", checked, g_settings.dllPath)
                         }
                     }
                 }
@@ -528,7 +539,7 @@ Pane {
                         if (!activeFocus)
                             page.verifyActCode(false)
                     }
-                    Keys.onPressed: {
+                    Keys.onPressed: function (event) {
                         if (event.matches(StandardKey.Paste)) {
                             event.accepted = true
                             page.pasteInto(actCode, ModuleForm.CodePaste, tipActCode)
@@ -555,7 +566,7 @@ Pane {
                         if (!activeFocus)
                             page.verifyDataCnpj(cnpjCompany, false)
                     }
-                    Keys.onPressed: {
+                    Keys.onPressed: function (event) {
                         if (event.matches(StandardKey.Paste)) {
                             event.accepted = true
                             page.pasteInto(cnpjCompany, ModuleForm.CnpjPaste, tipCnpj)
@@ -582,7 +593,7 @@ Pane {
                         if (!activeFocus)
                             page.verifyDataCnpj(cnpjSwHouse, false)
                     }
-                    Keys.onPressed: {
+                    Keys.onPressed: function (event) {
                         if (event.matches(StandardKey.Paste)) {
                             event.accepted = true
                             page.pasteInto(cnpjSwHouse, ModuleForm.CnpjPaste, tipCnpj)
@@ -604,7 +615,7 @@ Pane {
                     maximumLength: 344
                     text: g_settings.cnpjSignature
                     onTextChanged: g_settings.cnpjSignature = text
-                    Keys.onPressed: {
+                    Keys.onPressed: function (event) {
                         if (event.matches(StandardKey.Paste)) {
                             event.accepted = true
                             page.pasteInto(codSignature, ModuleForm.SignaturePaste, tipSignature)

@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -10,6 +11,12 @@ Pane {
     id: page
     objectName: "networkConfigPage"
     padding: 4
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
 
     readonly property bool wifiShown: g_settings.ufCode !== "35" && g_settings.manufactorer !== "NB-ORBITAL"
     readonly property bool gprsShown: g_settings.ufCode !== "35"
@@ -63,7 +70,7 @@ Pane {
         var index = {}
         for (var i = 0; i < 3; ++i)
             index[order[i]] = result[i]
-        console.log(name, combos[name].currentText)
+        console.debug(uiLog, name, combos[name].currentText)
         g_network.lanConfig.priority = index.cmb1 + 1
         g_network.wifiConfig.priority = index.cmb2 + 1
         g_network.gprsConfig.priority = index.cmb3 + 1
@@ -80,7 +87,7 @@ Pane {
         g_network.readData()
         wifipage.settleType()
         saveButton = findSaveButton()
-        console.log("g_network.lanConfig.priority", g_network.lanConfig.priority)
+        console.debug(uiLog, "g_network.lanConfig.priority", g_network.lanConfig.priority)
     }
 
     // An interface's tab: its switch and its priority. The tabs sit in a row of their own rather

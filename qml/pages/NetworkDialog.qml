@@ -1,3 +1,4 @@
+import QtQml 2.12
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
@@ -19,7 +20,14 @@ Dialog {
     x: Math.round((parent.width - width) / 2)
     y: Math.round(0.01 * parent.height)
     onAccepted: g_network.saveData()
-    onRejected: console.log("Cancel clicked")
+    onRejected: console.debug(uiLog, "Cancel clicked")
+
+    LoggingCategory {
+        id: uiLog
+        name: "orvo.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
+
     NetworkConfigPage {
         anchors.fill: parent
     }

@@ -157,7 +157,7 @@ Dialog {
                 ScrollBar.vertical: ScrollBar {}
                 Keys.onReturnPressed: chooser.openEntry(currentIndex)
                 Keys.onEnterPressed: chooser.openEntry(currentIndex)
-                Keys.onPressed: {
+                Keys.onPressed: function (event) {
                     if (event.key === Qt.Key_Backspace) {
                         event.accepted = true
                         chooser.up()

@@ -1,4 +1,5 @@
 #include "installationid.h"
+#include "applog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -43,8 +44,8 @@ QString InstallationId::ensure()
         user.setValue(QLatin1String(kKey), id);
         user.sync();
         if (user.status() != QSettings::NoError)
-            qDebug() << Q_FUNC_INFO << "installation identifier could not be stored";
+            qCWarning(lcApp) << Q_FUNC_INFO << "installation identifier could not be stored";
     }
-    qDebug().noquote() << "UUID" << id;
+    qCDebug(lcApp).noquote() << "UUID" << id;
     return id;
 }

@@ -1,4 +1,5 @@
 #include "instanceguard.h"
+#include "applog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -61,11 +62,11 @@ bool InstanceGuard::claim()
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         // Without a lock file there is no way to know; refusing would lock the technician out.
-        qWarning() << Q_FUNC_INFO << "lock file cannot be opened:" << path << std::strerror(errno);
+        qCWarning(lcApp) << Q_FUNC_INFO << "lock file cannot be opened:" << path << std::strerror(errno);
         return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        qDebug() << Q_FUNC_INFO << "held by another instance:" << path;
+        qCDebug(lcApp) << Q_FUNC_INFO << "held by another instance:" << path;
         ::close(fd);
         return false;
     }
@@ -76,7 +77,7 @@ bool InstanceGuard::claim()
         return true;
     if (m_segment.create(512, QSharedMemory::ReadWrite))
         return true;
-    qDebug() << Q_FUNC_INFO << "segment busy:" << m_segment.errorString();
+    qCDebug(lcApp) << Q_FUNC_INFO << "segment busy:" << m_segment.errorString();
     return false;
 #endif
 }

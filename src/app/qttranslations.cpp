@@ -1,4 +1,5 @@
 #include "qttranslations.h"
+#include "applog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -24,7 +25,8 @@ QLocale QtTranslations::install(QCoreApplication* app, const QString& folder)
     auto* translator = new QTranslator(app);
     // "qt" is the catalogue that brings in every Qt module's own.
     if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), path)) {
-        qWarning().noquote() << "Qt's own texts stay in English: no catalogue for" << locale.name() << "in" << path;
+        qCWarning(lcApp).noquote() << "Qt's own texts stay in English: no catalogue for" << locale.name() << "in"
+                                   << path;
         delete translator;
         return QLocale::c();
     }

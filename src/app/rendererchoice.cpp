@@ -1,4 +1,5 @@
 #include "rendererchoice.h"
+#include "applog.h"
 
 #include <QDebug>
 #include <QOffscreenSurface>
@@ -45,7 +46,7 @@ QString RendererChoice::apply()
     const QString backend = backendFor(requested, requested.isEmpty() && openGlAvailable());
     if (!backend.isEmpty()) {
         QQuickWindow::setSceneGraphBackend(backend);
-        qDebug().noquote() << "no OpenGL context could be made; Qt Quick draws with its" << backend << "renderer";
+        qCDebug(lcApp).noquote() << "no OpenGL context could be made; Qt Quick draws with its" << backend << "renderer";
     }
     return backend;
 }

@@ -1,4 +1,5 @@
 #include "startup.h"
+#include "applog.h"
 
 #include "commandline.h"
 #include "elevationfallback.h"
@@ -124,7 +125,7 @@ int runApplication(int argc, char** argv)
         return 0;
     }
 
-    qDebug() << "Application started successfully.";
+    qCInfo(lcApp) << "Application started successfully.";
     // Settings readable by their owner only, and nothing left from a save that was cut short.
     PrivateFiles::secureSettings();
     // Before the settings are read: the activation codes and passwords may be in the keyring.

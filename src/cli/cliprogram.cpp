@@ -1,4 +1,5 @@
 #include "cliprogram.h"
+#include "clilog.h"
 
 #include "driverhostclient.h"
 #include "fiscalcode.h"
@@ -455,7 +456,7 @@ int CliProgram::run(const QStringList& arguments)
     }
 
     DatabaseSession database;
-    qDebug().noquote() << Q_FUNC_INFO << "command" << parsed.command;
+    qCDebug(lcCli).noquote() << Q_FUNC_INFO << "command" << parsed.command;
 
     FunctionCall functionCall;
     m_call = &functionCall;

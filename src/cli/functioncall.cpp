@@ -1,4 +1,5 @@
 #include "functioncall.h"
+#include "clilog.h"
 
 #include "fiscalmodule.h"
 
@@ -50,7 +51,7 @@ bool FunctionCall::run(int code, const QString& data, int limitMs)
         loop.exec();
     m_loop = nullptr;
     if (!m_answered)
-        qDebug().noquote() << Q_FUNC_INFO << m_function << "no answer in time";
+        qCDebug(lcCli).noquote() << Q_FUNC_INFO << m_function << "no answer in time";
     return m_answered;
 }
 

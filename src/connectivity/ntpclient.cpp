@@ -1,4 +1,5 @@
 #include "ntpclient.h"
+#include "connectivitylog.h"
 
 #include "ntptimestamp.h"
 
@@ -18,7 +19,7 @@ NtpClient::NtpClient(const QHostAddress& bindAddress, quint16 bindPort, QObject*
 void NtpClient::bind(const QHostAddress& address, quint16 port)
 {
     if (!m_socket->bind(address, port))
-        qDebug() << Q_FUNC_INFO << "bind" << address.toString() << port << m_socket->errorString();
+        qCDebug(lcConnectivity) << Q_FUNC_INFO << "bind" << address.toString() << port << m_socket->errorString();
 }
 
 QByteArray NtpClient::requestPacket(qint64 transmitMSecsSinceEpoch)
@@ -32,13 +33,13 @@ QByteArray NtpClient::requestPacket(qint64 transmitMSecsSinceEpoch)
 bool NtpClient::sendRequest(const QHostAddress& address, quint16 port)
 {
     if (m_socket->state() != QAbstractSocket::BoundState) {
-        qDebug() << Q_FUNC_INFO << "socket not bound";
+        qCDebug(lcConnectivity) << Q_FUNC_INFO << "socket not bound";
         return false;
     }
     const QByteArray packet = requestPacket(QDateTime::currentMSecsSinceEpoch());
     const qint64 written = m_socket->writeDatagram(packet, address, port);
     if (written != packet.size()) {
-        qDebug() << Q_FUNC_INFO << "send to" << address.toString() << port << m_socket->errorString();
+        qCDebug(lcConnectivity) << Q_FUNC_INFO << "send to" << address.toString() << port << m_socket->errorString();
         return false;
     }
     return true;
@@ -52,12 +53,12 @@ void NtpClient::readPendingDatagrams()
         quint16 port = 0;
         const qint64 size = m_socket->readDatagram(buffer.data(), buffer.size(), &address, &port);
         if (size < 0) {
-            qDebug() << Q_FUNC_INFO << "read" << m_socket->errorString();
+            qCDebug(lcConnectivity) << Q_FUNC_INFO << "read" << m_socket->errorString();
             break;
         }
         // A runt ends this wake-up; the socket notifier fires again for anything still queued.
         if (size < NtpReply::HeaderSize) {
-            qDebug() << Q_FUNC_INFO << "datagram too short" << size << "from" << address.toString();
+            qCDebug(lcConnectivity) << Q_FUNC_INFO << "datagram too short" << size << "from" << address.toString();
             break;
         }
         buffer.truncate(int(size));

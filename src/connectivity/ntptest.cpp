@@ -1,4 +1,5 @@
 #include "ntptest.h"
+#include "connectivitylog.h"
 
 #include "ntpclient.h"
 
@@ -68,7 +69,7 @@ void NtpTest::setHost(const QString& host)
 void NtpTest::setPort(int port)
 {
     if (port <= 0 || port > 65535) {
-        qDebug() << Q_FUNC_INFO << "port out of range" << port;
+        qCDebug(lcConnectivity) << Q_FUNC_INFO << "port out of range" << port;
         return;
     }
     if (m_port == port)
@@ -123,7 +124,7 @@ void NtpTest::onHostLookedUp(const QHostInfo& info)
         return;
     m_lookupId = -1;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-        qDebug() << Q_FUNC_INFO << info.hostName() << info.errorString();
+        qCDebug(lcConnectivity) << Q_FUNC_INFO << info.hostName() << info.errorString();
         return;
     }
     send(info.addresses().constFirst());
@@ -166,7 +167,7 @@ std::optional<qint64> NtpTest::latestClockOffset(int maxAgeSeconds)
 void NtpTest::send(const QHostAddress& address)
 {
     if (!m_client->sendRequest(address, quint16(m_port)))
-        qDebug() << Q_FUNC_INFO << "request not sent to" << address.toString();
+        qCDebug(lcConnectivity) << Q_FUNC_INFO << "request not sent to" << address.toString();
 }
 
 void NtpTest::abortLookup()

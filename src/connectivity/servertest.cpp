@@ -1,4 +1,5 @@
 #include "servertest.h"
+#include "connectivitylog.h"
 
 #include "qreplytimeout.h"
 #include "register.h"
@@ -115,7 +116,7 @@ void ServerTest::check()
 void ServerTest::run()
 {
     const QString url = serviceUrl(Register::readUfFed());
-    qDebug().noquote() << Q_FUNC_INFO << url;
+    qCDebug(lcConnectivity).noquote() << Q_FUNC_INFO << url;
     QNetworkReply* reply = manager()->get(QNetworkRequest(QUrl(url)));
     new QReplyTimeout(reply, m_timeLimit);
 }
@@ -123,7 +124,7 @@ void ServerTest::run()
 void ServerTest::on_requestFinished(QNetworkReply* reply)
 {
     const QString error = reply->errorString();
-    qDebug().noquote() << Q_FUNC_INFO << error;
+    qCDebug(lcConnectivity).noquote() << Q_FUNC_INFO << error;
     // A failed secure channel still means the server was reached; the error code covers a
     // translated error text that no longer says "SSL".
     const bool reached = reply->error() == QNetworkReply::NoError || error.contains(QLatin1String("SSL")) ||

@@ -1,4 +1,5 @@
 #include "driverdiagnosis.h"
+#include "fiscallog.h"
 
 #include "driverhostclient.h"
 
@@ -413,7 +414,7 @@ QString DriverDiagnosis::inspectLoad(const QString& path, bool resolveAll)
 
 QString DriverDiagnosis::explainLoadError(const QString& path, const QString& loaderError)
 {
-    qDebug().noquote() << Q_FUNC_INFO << path << loaderError;
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << path << loaderError;
     const QString ownName = QFileInfo(path).fileName();
 
     // glibc: "<name>: cannot open shared object file: No such file or directory"

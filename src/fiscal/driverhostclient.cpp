@@ -1,4 +1,5 @@
 #include "driverhostclient.h"
+#include "fiscallog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -40,6 +41,17 @@ const int kDefaultIdleMs = 5 * 60 * 1000;
 const int kDriverLinesPerCall = 20;
 const int kDriverLinesHeld = 100;
 const int kMaxLineBytes = 4096;
+
+// A line on the host's error stream: the host's own report, or what the driver library printed.
+// The host already dropped what its categories keep quiet (it reads the same logging rules), so
+// whatever of its own reaches here is kept.
+void relayLine(const QByteArray& line)
+{
+    if (line.startsWith("[orvo-driver-host "))
+        qCInfo(lcHost).noquote() << QString::fromUtf8(line);
+    else
+        qCDebug(lcDriver).noquote() << QString::fromUtf8(line);
+}
 // The host's check answers within its own limit (6 s); this covers a host that cannot even start.
 const int kCheckTimeoutMs = 10000;
 
@@ -211,8 +223,8 @@ bool DriverHostClient::enabled()
     }
     if (executable().isEmpty()) {
         if (!g_warnedMissing.exchange(true))
-            qWarning().noquote() << Q_FUNC_INFO << kHostName
-                                 << "not found: the driver runs inside the program (set ORVO_DRIVER_HOST)";
+            qCWarning(lcFiscal).noquote()
+                << Q_FUNC_INFO << kHostName << "not found: the driver runs inside the program (set ORVO_DRIVER_HOST)";
         return false;
     }
     return true;
@@ -308,8 +320,8 @@ void DriverHostClient::hung(const QByteArray& function)
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
-    qWarning().noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << quoted(m_path) << "did not answer"
-                         << function << "in time; later calls go to a new host";
+    qCWarning(lcFiscal).noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << quoted(m_path) << "did not answer"
+                                  << function << "in time; later calls go to a new host";
     // A host that stops answering (a driver that hangs, a process stopped) gets no more calls;
     // it ends when the last call waiting on it gives up too.
     m_retiring = true;
@@ -334,8 +346,9 @@ DriverHostClient* DriverHostClient::acquire(const QString& path)
     }
     DriverHostClient* client = r.current;
     if (client && (client->m_path != path || client->m_environment != environment)) {
-        qDebug().noquote() << Q_FUNC_INFO << (client->m_path != path ? "driver path changed:" : "environment changed:")
-                           << path;
+        qCDebug(lcFiscal).noquote() << Q_FUNC_INFO
+                                    << (client->m_path != path ? "driver path changed:" : "environment changed:")
+                                    << path;
         client->m_retiring = true;
         if (client->m_inFlight == 0)
             QMetaObject::invokeMethod(client, &DriverHostClient::shutdown, Qt::QueuedConnection);
@@ -406,7 +419,7 @@ void DriverHostClient::start()
         QMutexLocker lock(&m_mutex);
         m_pid = m_process->processId();
     }
-    qDebug().noquote() << Q_FUNC_INFO << program << "pid" << m_pid << "for" << m_path;
+    qCDebug(lcHost).noquote() << Q_FUNC_INFO << program << "pid" << m_pid << "for" << m_path;
     restartIdleTimer();
 }
 
@@ -422,7 +435,8 @@ void DriverHostClient::reportDroppedLines()
 {
     if (m_logDropped == 0)
         return;
-    qDebug().noquote() << QStringLiteral("O driver escreveu mais %1 linha(s), não registradas.").arg(m_logDropped);
+    qCDebug(lcDriver).noquote()
+        << QStringLiteral("O driver escreveu mais %1 linha(s), não registradas.").arg(m_logDropped);
     m_logDropped = 0;
 }
 
@@ -466,7 +480,8 @@ void DriverHostClient::readAnswers()
         m_offset = 0;
     }
     if (bad) {
-        qWarning().noquote() << Q_FUNC_INFO << "damaged answer stream from pid" << m_pid << "; ending the host";
+        qCWarning(lcFiscal).noquote() << Q_FUNC_INFO << "damaged answer stream from pid" << m_pid
+                                      << "; ending the host";
         m_process->kill();
     }
 }
@@ -503,7 +518,7 @@ void DriverHostClient::logLine(const QByteArray& raw)
         }
         --m_logBudget;
     }
-    qDebug().noquote() << QString::fromUtf8(line.left(kMaxLineBytes));
+    relayLine(line.left(kMaxLineBytes));
 }
 
 void DriverHostClient::ended(const QString& message)
@@ -534,10 +549,11 @@ void DriverHostClient::ended(const QString& message)
     QMutexLocker lock(&r.mutex);
     const bool expected = m_retiring && answered == 0;
     if (expected)
-        qDebug().noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << m_path << "ended";
+        qCDebug(lcHost).noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << m_path << "ended";
     else
-        qWarning().noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << quoted(m_path) << "ended:" << message
-                             << QStringLiteral("(%1 pedido(s) em curso respondido(s) com EEEEE)").arg(answered);
+        qCWarning(lcHost).noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << quoted(m_path)
+                                    << "ended:" << message
+                                    << QStringLiteral("(%1 pedido(s) em curso respondido(s) com EEEEE)").arg(answered);
     if (r.current == this)
         r.current = nullptr;
     r.clients.removeOne(this);
@@ -576,7 +592,7 @@ void DriverHostClient::idle()
         if (r.current == this)
             r.current = nullptr;
     }
-    qDebug().noquote() << Q_FUNC_INFO << "host pid" << m_pid << "idle; ending it";
+    qCDebug(lcHost).noquote() << Q_FUNC_INFO << "host pid" << m_pid << "idle; ending it";
     shutdown();
 }
 
@@ -637,7 +653,7 @@ bool DriverHostClient::checkInHost(const QString& path, QString* reason)
     }
     for (const QByteArray& line : process.readAllStandardError().split('\n'))
         if (!line.trimmed().isEmpty())
-            qDebug().noquote() << QString::fromUtf8(line.trimmed());
+            relayLine(line.trimmed());
     // Exit status 1 with a reason on the output: the library cannot be used, and the reason says why.
     const QString said = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {

@@ -1,4 +1,5 @@
 #include "driverhostserver.h"
+#include "fiscallog.h"
 
 #include "driverdiagnosis.h"
 #include "driverhostclient.h"
@@ -158,11 +159,11 @@ QString ensureLoaded(const QString& library)
     delete g_library;
     g_library = new QLibrary(library);
     if (g_library->load()) {
-        qDebug().noquote() << QStringLiteral("Carregando driver de %1").arg(library);
+        qCDebug(lcHost).noquote() << QStringLiteral("Carregando driver de %1").arg(library);
         return QString();
     }
     const QString error = g_library->errorString();
-    qDebug().noquote() << QStringLiteral("Erro Carregando driver de %1").arg(library) << error;
+    qCWarning(lcHost).noquote() << QStringLiteral("Erro Carregando driver de %1").arg(library) << error;
     const QString fileProblem = DriverDiagnosis::inspectFile(library);
     return fileProblem.isEmpty() ? DriverDiagnosis::explainLoadError(library, error) : fileProblem;
 }
@@ -291,7 +292,7 @@ QByteArray DriverHostServer::runCall(const QString& library, const Message& requ
     const auto invoker = invokers().constFind(request.name);
     const QFunctionPointer function = invoker == invokers().constEnd() ? nullptr : lookUp(request.name);
     if (!function) {
-        qDebug().noquote() << "export not found:" << request.name << "in" << library;
+        qCWarning(lcHost).noquote() << "export not found:" << request.name << "in" << library;
         const QByteArray reason = DriverDiagnosis::missingFunction(library, QString::fromLatin1(request.name)).toUtf8();
         return DriverHostProtocol::answerFrame(request.id, DriverHostProtocol::MissingFunction, reason.constData(),
                                                reason.size());
@@ -372,7 +373,7 @@ int DriverHostServer::check(const QString& library, const QString& self)
         if (reason.isEmpty() && loader.exitCode() != 0)
             reason = QStringLiteral("O driver %1 não pode ser usado.").arg(quoted(library));
     }
-    qDebug().noquote() << "check" << library << (reason.isEmpty() ? QStringLiteral("ok") : reason);
+    qCDebug(lcHost).noquote() << "check" << library << (reason.isEmpty() ? QStringLiteral("ok") : reason);
     // As the loading says it: status 0 and nothing for a usable library, 1 and one line otherwise.
     if (reason.isEmpty())
         return 0;
@@ -398,10 +399,10 @@ int DriverHostServer::serve(const QString& library, qint64 parent)
     Q_UNUSED(parent)
 #endif
     if (!takeStandardStreams()) {
-        qWarning() << "cannot take the standard streams";
+        qCWarning(lcHost) << "cannot take the standard streams";
         return 1;
     }
-    qDebug().noquote() << "serving" << library;
+    qCDebug(lcHost).noquote() << "serving" << library;
     boundMemory();
 
     auto* pool = new QThreadPool; // never deleted: a hanging driver call must not hold up the end
@@ -440,7 +441,7 @@ int DriverHostServer::serve(const QString& library, qint64 parent)
             });
         }
         if (bad) {
-            qWarning() << "damaged request stream; ending";
+            qCWarning(lcHost) << "damaged request stream; ending";
             break;
         }
         if (offset > (1 << 20)) {
@@ -451,11 +452,11 @@ int DriverHostServer::serve(const QString& library, qint64 parent)
 
     // An orderly end lets the library save what it holds; a call that still hangs is abandoned.
     if (pool->waitForDone(1500) && g_running.load() == 0) {
-        qDebug() << "ending";
+        qCDebug(lcHost) << "ending";
         std::fflush(stderr);
         std::exit(0);
     }
-    qDebug() << "ending with" << g_running.load() << "driver calls still running";
+    qCDebug(lcHost) << "ending with" << g_running.load() << "driver calls still running";
     std::fflush(stderr);
     _exit(0);
 }

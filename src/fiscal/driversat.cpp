@@ -1,4 +1,5 @@
 #include "driversat.h"
+#include "fiscallog.h"
 
 #include "driverdiagnosis.h"
 #include "driverhostclient.h"
@@ -38,7 +39,7 @@ void DriverSat::setDllName(const QString& name)
     m_useHost = DriverHostClient::enabled();
     if (!m_useHost)
         loadDLL();
-    qDebug().noquote() << "[DriverSat::setDllNameF]" << m_dllName;
+    qCDebug(lcFiscal).noquote() << "[DriverSat::setDllNameF]" << m_dllName;
 }
 
 void DriverSat::loadDLL()
@@ -47,7 +48,7 @@ void DriverSat::loadDLL()
         return;
     loadLibraryByName();
     if (m_library && m_library->load())
-        qDebug() << "m_library loaded";
+        qCDebug(lcFiscal) << "m_library loaded";
 }
 
 void DriverSat::loadLibraryByName()
@@ -55,20 +56,21 @@ void DriverSat::loadLibraryByName()
     try {
         m_library = new QLibrary(m_dllName);
         if (m_library->load()) {
-            qDebug().noquote() << Q_FUNC_INFO << QStringLiteral("Carregando driver de %1").arg(m_dllName);
+            qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << QStringLiteral("Carregando driver de %1").arg(m_dllName);
         } else {
-            qDebug().noquote() << Q_FUNC_INFO << QStringLiteral("Erro Carregando driver de %1").arg(m_dllName)
-                               << m_library->errorString();
+            qCWarning(lcFiscal).noquote()
+                << Q_FUNC_INFO << QStringLiteral("Erro Carregando driver de %1").arg(m_dllName)
+                << m_library->errorString();
             m_loadFailure = DriverDiagnosis::inspectFile(m_dllName);
             if (m_loadFailure.isEmpty())
                 m_loadFailure = DriverDiagnosis::explainLoadError(m_dllName, m_library->errorString());
         }
     } catch (const std::exception& e) {
         // Reported, not fatal: a technician's program must not vanish because a driver misbehaved.
-        qCritical().noquote() << QStringLiteral("[DriverSefaz] Exception na carga da biblioteca. Erro=%1")
-                                     .arg(QString::fromLocal8Bit(e.what()));
+        qCCritical(lcFiscal).noquote() << QStringLiteral("[DriverSefaz] Exception na carga da biblioteca. Erro=%1")
+                                              .arg(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        qCritical().noquote() << "[DriverSefaz] Exception na carga da biblioteca";
+        qCCritical(lcFiscal).noquote() << "[DriverSefaz] Exception na carga da biblioteca";
     }
 }
 
@@ -84,7 +86,7 @@ template <typename Fn> bool DriverSat::resolve(const char* exportName, Fn& funct
     }
     function = reinterpret_cast<Fn>(m_library->resolve(exportName));
     if (!function)
-        qDebug().noquote() << Q_FUNC_INFO << "export not found:" << exportName << "in" << m_dllName;
+        qCWarning(lcFiscal).noquote() << Q_FUNC_INFO << "export not found:" << exportName << "in" << m_dllName;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "fiscalmodule.h"
+#include "fiscallog.h"
 
 #include "driverdiagnosis.h"
 #include "driverhostclient.h"
@@ -115,8 +116,10 @@ QString callStatus(const std::function<char*(DriverSat&)>& call, bool logAnswer)
     if (answer.section(QLatin1Char('|'), 1, 2) == QLatin1String("EEEEE|TIMEOUT"))
         return timeoutRows(answer);
     if (logAnswer)
-        qDebug().noquote() << "QString FiscalModule::toConsultStatusOpMFE" << NetworkConfig::maskSecrets(answer)
-                           << (fieldsLeftOut > 0 ? QStringLiteral("(+%1 campos)").arg(fieldsLeftOut) : QString());
+        qCDebug(lcFiscal).noquote() << "QString FiscalModule::toConsultStatusOpMFE"
+                                    << NetworkConfig::maskSecrets(answer)
+                                    << (fieldsLeftOut > 0 ? QStringLiteral("(+%1 campos)").arg(fieldsLeftOut)
+                                                          : QString());
     return statusToJson(answer, fieldsLeftOut);
 }
 
@@ -235,7 +238,7 @@ QString FiscalModule::dllPath()
 
 void FiscalModule::setDll(const QString& dllname)
 {
-    qDebug().noquote() << Q_FUNC_INFO << dllname;
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << dllname;
     QMutexLocker lock(&g_dllMutex);
     g_dllPath = dllname;
     DriverHostClient::driverPathChanged(dllname);
@@ -244,7 +247,7 @@ void FiscalModule::setDll(const QString& dllname)
 QString FiscalModule::checkDriver(const QString& path) const
 {
     const QString reason = DriverDiagnosis::check(path);
-    qDebug().noquote() << Q_FUNC_INFO << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
     return reason;
 }
 
@@ -328,7 +331,7 @@ QString FiscalModule::maskedStatusRows(const QString& rows)
 
 void FiscalModule::sendMessage(const int& funcCode, const QString& data)
 {
-    qDebug().noquote() << Q_FUNC_INFO << "thread" << threadId();
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << "thread" << threadId();
     const int code = funcCode;
     const QString functionName = functionCode(code);
     Handler handler = m_handlers.value(code, &toUnsupported);
@@ -382,10 +385,10 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
             try {
                 result.payload = executeFunction(code, data, functionName, serial, handler, relay);
             } catch (const std::exception& e) {
-                qCritical().noquote() << Q_FUNC_INFO << functionName << "failed:" << e.what();
+                qCCritical(lcFiscal).noquote() << Q_FUNC_INFO << functionName << "failed:" << e.what();
                 result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
             } catch (...) {
-                qCritical().noquote() << Q_FUNC_INFO << functionName << "failed";
+                qCCritical(lcFiscal).noquote() << Q_FUNC_INFO << functionName << "failed";
                 result.payload = QStringLiteral("|EEEEE|Erro interno ao executar %1").arg(functionName);
             }
             return result;
@@ -429,14 +432,14 @@ void FiscalModule::onResultModule()
     watcher->deleteLater();
     // A later request on this page supersedes this one: its answer is the one the page waits for.
     if (result.request != m_lastRequest) {
-        qDebug().noquote() << Q_FUNC_INFO << result.code << "superseded, not delivered";
+        qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << result.code << "superseded, not delivered";
         return;
     }
 
     QJsonObject obj;
     obj.insert(QStringLiteral("code"), result.code);
     obj.insert(QStringLiteral("payload"), result.payload);
-    qDebug().noquote() << Q_FUNC_INFO << result.code;
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << result.code;
     emit received(obj);
 }
 
@@ -453,7 +456,7 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
     const QString payload = data.isEmpty() ? session : session + QLatin1Char('|') + data;
     const QString masked = maskedPayload(funcCode, payload);
 
-    qDebug().noquote() << Q_FUNC_INFO << "thread" << threadId() << functionName << masked;
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << "thread" << threadId() << functionName << masked;
     // In the file before the driver runs: a call that takes the program down still says what it was.
     Log::instance()->commitTransaction(0, kExecuteFunction, functionName, session, masked, masked.size());
 
@@ -462,7 +465,7 @@ QString FiscalModule::executeFunction(const int& funcCode, const QString& data, 
     DriverSat::takeTimedOut();
     handler(payload, answer);
     const bool timedOut = DriverSat::takeTimedOut();
-    qDebug() << "result size" << answer.size();
+    qCDebug(lcFiscal) << "result size" << answer.size();
     emit relay->requestRx(!answer.isEmpty() && !timedOut);
 
     // Past the function's time limit: the time-out answer, with the sentence that names the limit.
@@ -523,7 +526,7 @@ void FiscalModule::extractLogRecords(const QString& answer, const QString& funct
     timer.start();
     Log::instance()->addTransaction(0, kExecuteFunction, functionName, answer.left(answer.indexOf(QLatin1Char('|'))),
                                     encoded.toString(), encoded.size());
-    qDebug() << "elapsed" << timer.elapsed() << "ms";
+    qCDebug(lcFiscal) << "elapsed" << timer.elapsed() << "ms";
 
     const LogRecordFlowPtr flow = relay->logFlow();
     const double step = 1.0 / ModuleLogDecoder::countLines(encoded);
@@ -536,7 +539,7 @@ void FiscalModule::extractLogRecords(const QString& answer, const QString& funct
         first += batch.size();
         return true;
     });
-    qDebug() << "log records" << records << "in" << timer.elapsed() << "ms";
+    qCDebug(lcFiscal) << "log records" << records << "in" << timer.elapsed() << "ms";
 }
 
 void FiscalModule::toActivateSat(QString payload, QString& result)
@@ -578,7 +581,7 @@ void FiscalModule::toTestEndToEnd(QString payload, QString& result)
 
     QFile file(QStringLiteral(":/fimAfim.xml"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << Q_FUNC_INFO << "file not opened";
+        qCDebug(lcFiscal) << Q_FUNC_INFO << "file not opened";
         result = QString();
         return;
     }
@@ -588,12 +591,12 @@ void FiscalModule::toTestEndToEnd(QString payload, QString& result)
     document.setContent(sale);
 
     const bool linked = Register::readLinkedModule();
-    qDebug() << "Linked" << (linked ? "true" : "false");
+    qCDebug(lcFiscal) << "Linked" << (linked ? "true" : "false");
     if (linked) {
         const QDomElement infCFe = document.documentElement().firstChildElement(QStringLiteral("infCFe"));
         QDomElement ide = infCFe.firstChildElement(QStringLiteral("ide"));
-        qDebug().noquote() << "Payload 1" << document.toString(1)
-                           << ide.firstChildElement(QStringLiteral("CNPJ")).text();
+        qCDebug(lcFiscal).noquote() << "Payload 1" << document.toString(1)
+                                    << ide.firstChildElement(QStringLiteral("CNPJ")).text();
         auto replaceChild = [&document](QDomElement& parent, const QString& name, const QString& value) {
             QDomElement element = document.createElement(name);
             element.appendChild(document.createTextNode(value));
@@ -611,7 +614,7 @@ void FiscalModule::toTestEndToEnd(QString payload, QString& result)
             replaceChild(emitter, QStringLiteral("CNPJ"), Register::readCnpjCompany());
     }
     const QString xml = document.toString(1);
-    qDebug().noquote() << "Payload" << maskedPayload(FiscalCode::TESTE_FIM_A_FIM, payload) << xml;
+    qCDebug(lcFiscal).noquote() << "Payload" << maskedPayload(FiscalCode::TESTE_FIM_A_FIM, payload) << xml;
 
     const QByteArray code = f.utf8(1);
     const QByteArray saleBytes = xml.toUtf8();

@@ -1,4 +1,5 @@
 #include "icontrol.h"
+#include "fiscallog.h"
 
 #include "fiscalcode.h"
 
@@ -6,7 +7,7 @@
 
 IControl::IControl(QObject* parent) : QObject(parent)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcFiscal) << Q_FUNC_INFO;
     m_functionNames = {
         {FiscalCode::NONE, QString()},
         {FiscalCode::ATIVAR_SAT, QStringLiteral("AtivarSAT")},

@@ -1,4 +1,5 @@
 #include "sessioncounter.h"
+#include "fiscallog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -51,7 +52,7 @@ bool SessionCounter::reserve(QString* error)
     QScopedPointer<QSettings> settings(openSettings());
     const QString path = QDir::toNativeSeparators(settings->fileName());
     auto fail = [&](const QString& why) {
-        qWarning().noquote() << "SessionCounter: no session number could be reserved:" << why << path;
+        qCWarning(lcFiscal).noquote() << "SessionCounter: no session number could be reserved:" << why << path;
         if (error)
             *error = QStringLiteral("O número de sessão não pôde ser gravado nas configurações (%1); nada foi "
                                     "enviado ao módulo.")

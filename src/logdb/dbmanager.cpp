@@ -1,4 +1,5 @@
 #include "dbmanager.h"
+#include "logdblog.h"
 
 #include "integritycheck.h"
 #include "privatefiles.h"
@@ -134,7 +135,7 @@ QString DbManager::defaultDirectory()
     const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
     const QString central = QDir(root).absoluteFilePath(QStringLiteral("Central Orvo"));
-    qDebug() << "[LogDbManager]" << central;
+    qCDebug(lcLogDb) << "[LogDbManager]" << central;
 
     // Both folders must be ours: a "Central Orvo" that cannot be made must not leave the file in
     // whatever folder happens to be its parent.
@@ -143,13 +144,13 @@ QString DbManager::defaultDirectory()
     if (!usable) {
         const QString fallback =
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/database");
-        qWarning() << "[LogDbManager] folder cannot be used:" << dir << "using" << fallback;
+        qCWarning(lcLogDb) << "[LogDbManager] folder cannot be used:" << dir << "using" << fallback;
         QDir().mkpath(fallback);
         dir = fallback;
     }
     if (usable && QFileInfo(central).isDir())
         PrivateFiles::secure(central, QString());
-    qDebug() << "[LogDbManager] database folder:" << dir;
+    qCDebug(lcLogDb) << "[LogDbManager] database folder:" << dir;
     return dir;
 }
 
@@ -217,9 +218,9 @@ QString DbManager::connectionDb(QSqlDatabase& db)
             pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
             pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             reapWithThread(name);
-            qDebug() << "Database: connection ok" << m_databasePath << name;
+            qCDebug(lcLogDb) << "Database: connection ok" << m_databasePath << name;
         } else {
-            qDebug() << "Error: connection with database fail" << m_databasePath << db.lastError().text();
+            qCWarning(lcLogDb) << "Error: connection with database fail" << m_databasePath << db.lastError().text();
         }
     } else {
         db = QSqlDatabase::database(name, false);
@@ -284,10 +285,10 @@ QSqlQuery DbManager::getResult(const QString& sql)
 QSqlQuery DbManager::getResult(const QString& sql, const QVariantList& bindValues)
 {
     if (!m_lock.tryLock(50)) {
-        qDebug() << "getResult: database busy, query dropped";
+        qCWarning(lcLogDb) << "getResult: database busy, query dropped";
         return QSqlQuery();
     }
-    qDebug() << "in" << threadId();
+    qCDebug(lcLogDb) << "in" << threadId();
     QSqlDatabase db = threadConnection();
     if (!db.isOpen()) {
         m_lock.unlock();
@@ -306,7 +307,7 @@ QSqlQuery DbManager::getResult(const QString& sql, const QVariantList& bindValue
     }
     m_lock.unlock();
     if (!ok) {
-        qDebug() << "getResult failed:" << query.lastError().text();
+        qCWarning(lcLogDb) << "getResult failed:" << query.lastError().text();
         return QSqlQuery();
     }
     return query;
@@ -319,7 +320,7 @@ QJsonArray DbManager::getResultTable(const QString& sql)
 
 QJsonArray DbManager::getResultTable(const QString& sql, const QVariantList& bindValues)
 {
-    qDebug() << "from" << sql << QThread::currentThread();
+    qCDebug(lcLogDb) << "from" << sql << QThread::currentThread();
     QJsonArray rows;
     QSqlDatabase db = threadConnection();
     if (!db.isOpen())
@@ -331,12 +332,12 @@ QJsonArray DbManager::getResultTable(const QString& sql, const QVariantList& bin
         query.addBindValue(value);
     ok = ok && query.exec();
     if (!ok) {
-        qDebug() << "getResultTable failed:" << query.lastError().text();
+        qCWarning(lcLogDb) << "getResultTable failed:" << query.lastError().text();
         return rows;
     }
     while (query.next())
         rows.append(rowObject(query));
-    qDebug() << "data records size" << rows.size();
+    qCDebug(lcLogDb) << "data records size" << rows.size();
     return rows;
 }
 
@@ -345,7 +346,7 @@ void DbManager::createTable(TABLES_DB table, const QString& columns, int ringSiz
     const QString name = getTableByName(table);
     QSqlDatabase db = threadConnection();
     if (!db.isOpen()) {
-        qDebug() << QStringLiteral("Couldn't create the table '%1': one might already exist.").arg(name);
+        qCDebug(lcLogDb) << QStringLiteral("Couldn't create the table '%1': one might already exist.").arg(name);
         return;
     }
     {
@@ -353,7 +354,7 @@ void DbManager::createTable(TABLES_DB table, const QString& columns, int ringSiz
         const QString sql = QStringLiteral("CREATE TABLE %1( ").arg(name) + QLatin1String(kIdSeqColumns) + columns +
                             QStringLiteral(" );");
         if (!query.exec(sql))
-            qDebug() << QStringLiteral("Couldn't create the table '%1': one might already exist.").arg(name);
+            qCDebug(lcLogDb) << QStringLiteral("Couldn't create the table '%1': one might already exist.").arg(name);
     }
     {
         QSqlQuery query(db);
@@ -362,7 +363,8 @@ void DbManager::createTable(TABLES_DB table, const QString& columns, int ringSiz
             QStringLiteral("CREATE TRIGGER trIns%1 AFTER INSERT ON %1 BEGIN update %1 set seq = id % ").arg(name) +
             ring + QStringLiteral(" where id=(select max(id) from %1); END;").arg(name);
         if (!query.prepare(sql) || !query.exec())
-            qDebug() << QStringLiteral("Couldn't create the table 'trIns%1': one might already exist.").arg(name);
+            qCDebug(lcLogDb)
+                << QStringLiteral("Couldn't create the table 'trIns%1': one might already exist.").arg(name);
     }
 }
 
@@ -500,7 +502,7 @@ void DbManager::reportWriteFailure(const QString& line, const QSqlError& error, 
         m_failing = true;
         m_lastFailure = line;
     }
-    qDebug().noquote() << line;
+    qCDebug(lcLogDb).noquote() << line;
 }
 
 void DbManager::announceUnwritable(const QString& reason)
@@ -578,7 +580,7 @@ void DbManager::commitPending()
         const QSqlError error = db.lastError();
         const int rows = m_groupRows;
         db.rollback();
-        qDebug() << "commit failed:" << error.text();
+        qCWarning(lcLogDb) << "commit failed:" << error.text();
         // The rows of the group are lost: the technician hears of it, whatever the cause.
         announceLost(QStringLiteral("%1 registro(s) do log perdidos: %2").arg(rows).arg(error.databaseText()));
     }
@@ -626,7 +628,7 @@ void DbManager::appendTransLog(const QString& level, const QString& function, co
         QMutexLocker locker(&m_lock);
         source = m_source;
     }
-    qDebug() << "appendTransLog" << source << sql;
+    qCDebug(lcLogDb) << "appendTransLog" << source << sql;
     write(sql, {source, level, function, code, session, msg, msg_size}, QStringLiteral("add log failed: "));
 }
 
@@ -635,12 +637,12 @@ void DbManager::appendFiscalFunction(const QString& serialNumber, const QString&
 {
     QElapsedTimer timer;
     timer.start();
-    qDebug() << "append" << code << session << threadId();
+    qCDebug(lcLogDb) << "append" << code << session << threadId();
     write(QStringLiteral("INSERT INTO %1 (serialnumber, code, session, source, msg, msg_size, sent, senttrans) "
                          "VALUES (:srn, :cod, :ses, :src, :msg, :msg_s, :sent, :senttrans)")
               .arg(getTableByName(FiscalFunctionTable)),
           {serialNumber, code, session, source, msg, msg_size, 0, 0}, QStringLiteral("add log failed: "));
-    qDebug() << "time elapsed" << timer.elapsed() << "ms";
+    qCDebug(lcLogDb) << "time elapsed" << timer.elapsed() << "ms";
 }
 
 void DbManager::appendSefazMsg(const QString& code, const QString& msg)
@@ -658,7 +660,7 @@ void DbManager::appendModule(const QString& serialNumber, const QString& manufac
     if (!m_lock.tryLock(100))
         return;
     if (serialNumber.isEmpty()) {
-        qDebug() << "add log failed: name cannot be empty";
+        qCDebug(lcLogDb) << "add log failed: name cannot be empty";
     } else {
         write(
             QStringLiteral("INSERT OR REPLACE INTO %1 (serialnumber, manufactorer, activatecode, cnpjcompany, "
@@ -681,13 +683,13 @@ void DbManager::appendExtrairLog(const QString& serialNumber, const QString& dat
     if (!m_lock.tryLock(100))
         return;
     if (serialNumber.isEmpty())
-        qDebug() << "add log failed: name cannot be empty";
+        qCDebug(lcLogDb) << "add log failed: name cannot be empty";
     else
         write(QStringLiteral("INSERT INTO %1 (serialnumber, datetime, process, type, details) VALUES (?,?,?,?,?)")
                   .arg(getTableByName(ExtrairLogsTable)),
               {serialNumber, dateTime, process, type, details}, QStringLiteral("add log failed: "));
     m_lock.unlock();
-    qDebug() << "appendExtrairLog" << threadId() << timer.elapsed();
+    qCDebug(lcLogDb) << "appendExtrairLog" << threadId() << timer.elapsed();
 }
 
 void DbManager::updateTableById(DbManager::TABLES_DB tableType, const int& id_first, const int& id_last,
@@ -696,7 +698,7 @@ void DbManager::updateTableById(DbManager::TABLES_DB tableType, const int& id_fi
     const QString failure = QStringLiteral("update log failed: ");
     const QString table = getTableByName(tableType);
     if (table.isEmpty()) {
-        qDebug().noquote() << failure + QStringLiteral("unknown table ") + QString::number(tableType);
+        qCWarning(lcLogDb).noquote() << failure + QStringLiteral("unknown table ") + QString::number(tableType);
         return;
     }
     write(QStringLiteral("UPDATE %1 SET sent =:sent WHERE id BETWEEN :id_first AND :id_last").arg(table),

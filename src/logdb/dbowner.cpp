@@ -1,4 +1,5 @@
 #include "dbowner.h"
+#include "logdblog.h"
 
 #include "dbmanager.h"
 #include "eventloopthread.h"
@@ -13,7 +14,7 @@ DbOwner::DbOwner(const QString& threadName, QThread::Priority priority)
 bool DbOwner::createManager(const QString& fileName)
 {
     if (m_manager) {
-        qDebug().noquote()
+        qCDebug(lcLogDb).noquote()
             << QStringLiteral("%1: database already created").arg(QString::fromLatin1(metaObject()->className()));
         return false;
     }

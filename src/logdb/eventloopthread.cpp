@@ -1,4 +1,5 @@
 #include "eventloopthread.h"
+#include "logdblog.h"
 
 #include <QDebug>
 
@@ -9,6 +10,6 @@ EventLoopThread::EventLoopThread(const QString& name, QObject* parent) : QThread
 
 void EventLoopThread::run()
 {
-    qDebug().noquote() << "EventLoopThread" << QStringLiteral("iniciando thread para %1").arg(m_name);
+    qCDebug(lcLogDb).noquote() << "EventLoopThread" << QStringLiteral("iniciando thread para %1").arg(m_name);
     exec();
 }

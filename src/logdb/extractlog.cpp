@@ -1,4 +1,5 @@
 #include "extractlog.h"
+#include "logdblog.h"
 
 #include "dbmanager.h"
 #include "log.h"
@@ -50,12 +51,12 @@ void ExtractLog::addFilter()
     row.insert(kValue, QString());
     row.insert(kSymbol, QString());
     m_filters.append(row);
-    qDebug().noquote() << Q_FUNC_INFO << indented(m_filters);
+    qCDebug(lcLogDb).noquote() << Q_FUNC_INFO << indented(m_filters);
 }
 
 void ExtractLog::removeFilter(int index)
 {
-    qDebug() << Q_FUNC_INFO << index;
+    qCDebug(lcLogDb) << Q_FUNC_INFO << index;
     if (index >= 0 && index < m_filters.size())
         m_filters.removeAt(index);
 }
@@ -103,28 +104,28 @@ void ExtractLog::replaceFilter(int index, const QString& key, const QString& tex
 
 void ExtractLog::replaceColumnFilter(int index, const QString& columnName)
 {
-    qDebug() << Q_FUNC_INFO << index;
+    qCDebug(lcLogDb) << Q_FUNC_INFO << index;
     replaceFilter(index, kColumnName, columnName);
-    qDebug().noquote() << QString::fromUtf8(QJsonDocument(m_filters).toJson(QJsonDocument::Compact));
+    qCDebug(lcLogDb).noquote() << QString::fromUtf8(QJsonDocument(m_filters).toJson(QJsonDocument::Compact));
 }
 
 void ExtractLog::replaceValueFilter(int index, const QString& value)
 {
-    qDebug() << Q_FUNC_INFO << index;
+    qCDebug(lcLogDb) << Q_FUNC_INFO << index;
     replaceFilter(index, kValue, value);
-    qDebug().noquote() << QString::fromUtf8(QJsonDocument(m_filters).toJson(QJsonDocument::Compact));
+    qCDebug(lcLogDb).noquote() << QString::fromUtf8(QJsonDocument(m_filters).toJson(QJsonDocument::Compact));
 }
 
 void ExtractLog::replaceSymbolFilter(int index, const QString& symbol)
 {
-    qDebug() << Q_FUNC_INFO << index;
+    qCDebug(lcLogDb) << Q_FUNC_INFO << index;
     replaceFilter(index, kSymbol, symbol);
-    qDebug().noquote() << QString::fromUtf8(QJsonDocument(m_filters).toJson(QJsonDocument::Compact));
+    qCDebug(lcLogDb).noquote() << QString::fromUtf8(QJsonDocument(m_filters).toJson(QJsonDocument::Compact));
 }
 
 void ExtractLog::consult()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcLogDb) << Q_FUNC_INFO;
     m_tableName = Log::instance()->getTableByName(DbManager::ExtrairLogsTable);
 
     QString condition;
@@ -135,7 +136,7 @@ void ExtractLog::consult()
         const QString symbol = row.value(kSymbol).toString();
         // Anything else (a row never filled included) is no search: the answer is empty.
         if (!isKnownColumn(column) || !isKnownSymbol(symbol)) {
-            qDebug() << Q_FUNC_INFO << "filter rejected:" << column << symbol;
+            qCDebug(lcLogDb) << Q_FUNC_INFO << "filter rejected:" << column << symbol;
             emit result(QJsonArray());
             return;
         }
@@ -150,19 +151,19 @@ void ExtractLog::consult()
     }
     const QString sql = condition.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(m_tableName)
                                             : QStringLiteral("SELECT * FROM %1 WHERE %2").arg(m_tableName, condition);
-    qDebug() << Q_FUNC_INFO << sql << values;
+    qCDebug(lcLogDb) << Q_FUNC_INFO << sql << values;
     emit parseToJsonArray(Log::instance()->getResult(sql, values));
 }
 
 void ExtractLog::onParse(QSqlQuery query)
 {
-    qDebug() << Q_FUNC_INFO << QThread::currentThreadId();
+    qCDebug(lcLogDb) << Q_FUNC_INFO << QThread::currentThreadId();
     QJsonArray rows;
     while (query.next()) {
         rows.append(DbManager::rowObject(query));
         if (rows.size() % 1000 == 0)
             QThread::msleep(1);
     }
-    qDebug() << Q_FUNC_INFO << "Database ExtractLog count" << rows.size();
+    qCDebug(lcLogDb) << Q_FUNC_INFO << "Database ExtractLog count" << rows.size();
     emit result(rows);
 }

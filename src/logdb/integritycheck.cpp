@@ -1,4 +1,5 @@
 #include "integritycheck.h"
+#include "logdblog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -93,7 +94,7 @@ protected:
         QFile marker(IntegrityCheck::markerPath(m_path));
         if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
             marker.write(reason.toUtf8());
-        qWarning().noquote()
+        qCWarning(lcLogDb).noquote()
             << QStringLiteral("Damaged database %1 (%2): it is moved aside at the next start").arg(m_path, reason);
     }
 
@@ -236,10 +237,12 @@ bool IntegrityCheck::moveAside(const QString& path, const QString& reason)
             if (QFile::exists(side))
                 QFile::rename(side, aside + QLatin1String(suffix));
         }
-        qWarning().noquote() << QStringLiteral("Damaged database %1 (%2) moved aside to %3; a new one is created")
-                                    .arg(path, reason, aside);
+        qCWarning(lcLogDb).noquote() << QStringLiteral(
+                                            "Damaged database %1 (%2) moved aside to %3; a new one is created")
+                                            .arg(path, reason, aside);
     } else {
-        qWarning().noquote() << QStringLiteral("Damaged database %1 (%2) could not be moved aside").arg(path, reason);
+        qCWarning(lcLogDb).noquote()
+            << QStringLiteral("Damaged database %1 (%2) could not be moved aside").arg(path, reason);
     }
     return moved;
 }

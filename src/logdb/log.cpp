@@ -1,4 +1,5 @@
 #include "log.h"
+#include "logdblog.h"
 
 #include "secretmask.h"
 
@@ -77,7 +78,7 @@ Log::Log() : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::Lo
     m_levels.insert(3, QStringLiteral("ERRO"));
     m_levels.insert(4, QStringLiteral("FALT"));
     m_previousHandler = qInstallMessageHandler(&Log::messageHandler);
-    qDebug() << "Instalando captura de logs do Qt.";
+    qCDebug(lcLogDb) << "Instalando captura de logs do Qt.";
 }
 
 void Log::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -338,7 +339,8 @@ void Log::commitTransaction(int level, const QString& function, const QString& c
     // A writer that does not get to it in this time is stuck on the disk; the request goes on, and
     // the record is still written when the disk answers.
     if (written.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-        qWarning().noquote() << Q_FUNC_INFO << "the request's record is not in the file yet:" << code << session;
+        qCWarning(lcLogDb).noquote() << Q_FUNC_INFO << "the request's record is not in the file yet:" << code
+                                     << session;
 }
 
 void Log::addExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
@@ -373,7 +375,7 @@ QSqlQuery Log::getResult(const QString& sql)
 
 QSqlQuery Log::getResult(const QString& sql, const QVariantList& bindValues)
 {
-    qDebug() << "getResult" << QThread::currentThreadId();
+    qCDebug(lcLogDb) << "getResult" << QThread::currentThreadId();
     if (!manager())
         return QSqlQuery();
     return manager()->getResult(sql, bindValues);
@@ -386,7 +388,7 @@ QJsonArray Log::getResultTable(const QString& sql)
 
 QJsonArray Log::getResultTable(const QString& sql, const QVariantList& bindValues)
 {
-    qDebug() << "getResultTable from" << QThread::currentThreadId();
+    qCDebug(lcLogDb) << "getResultTable from" << QThread::currentThreadId();
     if (!manager())
         return QJsonArray();
     return manager()->getResultTable(sql, bindValues);

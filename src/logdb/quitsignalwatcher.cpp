@@ -1,4 +1,5 @@
 #include "quitsignalwatcher.h"
+#include "logdblog.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -35,7 +36,7 @@ QuitSignalWatcher::QuitSignalWatcher(QObject* parent) : QObject(parent)
 {
 #ifdef Q_OS_UNIX
     if (s_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, s_pipe) != 0) {
-        qWarning() << "QuitSignalWatcher: no socket pair, signals end the process at once";
+        qCWarning(lcLogDb) << "QuitSignalWatcher: no socket pair, signals end the process at once";
         return;
     }
     ::fcntl(s_pipe[0], F_SETFL, ::fcntl(s_pipe[0], F_GETFL) | O_NONBLOCK);
@@ -68,7 +69,7 @@ void QuitSignalWatcher::onSignal()
     char byte = 0;
     if (::read(s_pipe[1], &byte, 1) != 1)
         return;
-    qDebug() << "QuitSignalWatcher: signal" << int(byte) << "received, ending in order";
+    qCDebug(lcLogDb) << "QuitSignalWatcher: signal" << int(byte) << "received, ending in order";
     emit quitRequested(int(byte));
 #endif
 }

@@ -1,4 +1,5 @@
 #include "writenotices.h"
+#include "logdblog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -23,7 +24,7 @@ void WriteNotices::report(const QString& notice)
 {
     if (notice.isEmpty())
         return;
-    qWarning().noquote() << notice;
+    qCWarning(lcLogDb).noquote() << notice;
     WriteNotices* notices = instance();
     if (QThread::currentThread() == notices->thread())
         notices->add(notice);

@@ -1,4 +1,5 @@
 #include "gprsconfig.h"
+#include "networklog.h"
 
 #include "lanconfig.h"
 
@@ -16,7 +17,7 @@ void GprsConfig::setEnable(bool enable)
 
 void GprsConfig::setPriority(int priority)
 {
-    qDebug() << Q_FUNC_INFO << priority;
+    qCDebug(lcNetwork) << Q_FUNC_INFO << priority;
     if (m_priority == priority)
         return;
     m_priority = priority;

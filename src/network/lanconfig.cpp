@@ -1,4 +1,5 @@
 #include "lanconfig.h"
+#include "networklog.h"
 
 #include <QDebug>
 
@@ -86,7 +87,7 @@ void LanConfig::setProxyPassWord(const QString& proxyPassWord)
 
 void LanConfig::setPriority(int priority)
 {
-    qDebug() << Q_FUNC_INFO << priority;
+    qCDebug(lcNetwork) << Q_FUNC_INFO << priority;
     if (m_priority == priority)
         return;
     m_priority = priority;

@@ -1,4 +1,5 @@
 #include "networkconfig.h"
+#include "networklog.h"
 
 #include "gprsconfig.h"
 #include "lanconfig.h"
@@ -134,7 +135,7 @@ void NetworkConfig::saveAddressing(QSettings& settings, const LanConfig* lan)
 
 void NetworkConfig::readData()
 {
-    qDebug() << "void NetworkConfig::readData()";
+    qCDebug(lcNetwork) << "void NetworkConfig::readData()";
     QSettings settings;
     bool moved = false;
     settings.beginGroup(kGroupNetwork);
@@ -241,7 +242,7 @@ QString NetworkConfig::packToXml() const
     QMap<QString, QString> masked;
     for (auto it = documents.cbegin(); it != documents.cend(); ++it)
         masked.insert(it.key(), maskSecrets(it.value()));
-    qDebug() << masked;
+    qCDebug(lcNetwork) << masked;
 
     return documents.value(QStringLiteral("1")) + QLatin1Char('|') + documents.value(QStringLiteral("2")) +
            QLatin1Char('|') + documents.value(QStringLiteral("3"));

@@ -1,4 +1,5 @@
 #include "wificonfig.h"
+#include "networklog.h"
 
 #include "lanconfig.h"
 
@@ -32,7 +33,7 @@ void WifiConfig::setCode(const QString& code)
 
 void WifiConfig::setPriority(int priority)
 {
-    qDebug() << Q_FUNC_INFO << priority;
+    qCDebug(lcNetwork) << Q_FUNC_INFO << priority;
     if (m_priority == priority)
         return;
     m_priority = priority;

@@ -1,4 +1,5 @@
 #include "moduleform.h"
+#include "settingslog.h"
 
 #include "driverdiagnosis.h"
 #include "fiscalmodule.h"
@@ -95,7 +96,7 @@ QString ModuleForm::onlyDigits(const QString& text)
 QString ModuleForm::calc_digitos_posicoes(const QString& digits, int positions) const
 {
     if (!allDigits(digits)) {
-        qDebug() << "not a number:" << digits;
+        qCDebug(lcSettings) << "not a number:" << digits;
         return QString();
     }
     int sum = 0;
@@ -182,7 +183,7 @@ QVariantMap ModuleForm::cleanPaste(int kind, const QString& pasted, int room) co
         return pasteText(text.remove(blanks), room, kSignatureMaximum, tr("Código de Vinculação"));
     }
     default:
-        qDebug() << "unknown field kind" << kind;
+        qCDebug(lcSettings) << "unknown field kind" << kind;
         return pasteResult(QString());
     }
 }
@@ -201,7 +202,7 @@ QString ModuleForm::localPath(const QUrl& url) const
         // A path typed into a dialog may come back as a bare path rather than a URL.
         if (url.scheme().isEmpty())
             return url.path();
-        qDebug() << "not a local file:" << url;
+        qCDebug(lcSettings) << "not a local file:" << url;
         return QString();
     }
     return url.toLocalFile();
@@ -260,7 +261,7 @@ void ModuleForm::diagnoseDriver(const QString& path)
     auto* watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path]() {
         const QString reason = watcher->result();
-        qDebug() << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
+        qCDebug(lcSettings) << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
         emit driverDiagnosed(path, reason);
         watcher->deleteLater();
     });

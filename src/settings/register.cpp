@@ -1,4 +1,5 @@
 #include "register.h"
+#include "settingslog.h"
 
 #include "secretmask.h"
 #include "secretstore.h"
@@ -155,7 +156,7 @@ QString Register::readActivationCode()
     // A code moved into the keyring leaves the file, and that write is checked like any other.
     store.writing = inFile && !store.settings.contains(kActivationCode);
     SecretMask::remember(code);
-    qDebug() << "activation code read:" << maskSecret(code);
+    qCDebug(lcSettings) << "activation code read:" << maskSecret(code);
     return code;
 }
 
@@ -261,13 +262,13 @@ bool Register::readLinkedModule()
 
 void Register::saveIntegratorFlag(const bool& value)
 {
-    qDebug() << (value ? "true" : "false");
+    qCDebug(lcSettings) << (value ? "true" : "false");
     saveBool(QStringLiteral("INTEGRATOR"), value);
 }
 
 bool Register::readIntegratorFlag()
 {
     const bool value = readBool(QStringLiteral("INTEGRATOR"));
-    qDebug() << (value ? "true" : "false");
+    qCDebug(lcSettings) << (value ? "true" : "false");
     return value;
 }

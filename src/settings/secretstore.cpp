@@ -1,4 +1,5 @@
 #include "secretstore.h"
+#include "settingslog.h"
 
 #include "writenotices.h"
 
@@ -53,7 +54,7 @@ void stopThread()
     g_thread->quit();
     if (!g_thread->wait(SecretStore::kCallLimitMs)) {
         // Destroying a running thread would abort the process, which is ending anyway.
-        qWarning() << "the keyring's thread did not stop; left to the end of the process";
+        qCWarning(lcSettings) << "the keyring's thread did not stop; left to the end of the process";
         g_thread = nullptr;
         g_context = nullptr;
         return;
@@ -72,8 +73,9 @@ void giveUp(const QString& why)
             return;
         g_open = false;
     }
-    qWarning().noquote() << "system keyring left for the rest of the run:" << why
-                         << "- activation codes and passwords saved from now on stay enciphered in the settings files";
+    qCWarning(lcSettings).noquote()
+        << "system keyring left for the rest of the run:" << why
+        << "- activation codes and passwords saved from now on stay enciphered in the settings files";
 }
 
 // Runs the job `make` builds on the keyring's thread and waits for its answer; empty when the
@@ -130,7 +132,7 @@ bool writeEntry(const QString& service, const QString& name, const QString& valu
     if (reply && reply->error == QKeychain::NoError)
         return true;
     if (reply)
-        qWarning().noquote() << "the system keyring did not take" << name << "-" << reply->errorText;
+        qCWarning(lcSettings).noquote() << "the system keyring did not take" << name << "-" << reply->errorText;
     return false;
 }
 } // namespace
@@ -139,8 +141,9 @@ bool SecretStore::open()
 {
     // Sandboxes (the tests, the demo) keep their secrets out of the user's own keyring.
     if (qEnvironmentVariable("ORVO_KEYRING") == QLatin1String("off")) {
-        qInfo() << "system keyring not used (ORVO_KEYRING=off): activation codes and passwords stay enciphered in "
-                   "the settings files";
+        qCInfo(lcSettings)
+            << "system keyring not used (ORVO_KEYRING=off): activation codes and passwords stay enciphered in "
+               "the settings files";
         return false;
     }
     {
@@ -163,15 +166,16 @@ bool SecretStore::open()
     // A lookup of an entry nobody wrote tells whether there is a keyring that answers.
     const std::shared_ptr<Reply> reply = readEntry(QStringLiteral("NB-ORBITAL"), kProbeName);
     if (reply && (reply->error == QKeychain::NoError || reply->error == QKeychain::EntryNotFound)) {
-        qInfo() << "system keyring in use: activation codes and passwords are kept there";
+        qCInfo(lcSettings) << "system keyring in use: activation codes and passwords are kept there";
         return true;
     }
     if (reply) {
         QMutexLocker locker(&g_lock);
         g_open = false;
     }
-    qWarning().noquote() << "no system keyring" << (reply ? QStringLiteral("(%1)").arg(reply->errorText) : QString())
-                         << "- activation codes and passwords stay enciphered in the settings files";
+    qCWarning(lcSettings).noquote() << "no system keyring"
+                                    << (reply ? QStringLiteral("(%1)").arg(reply->errorText) : QString())
+                                    << "- activation codes and passwords stay enciphered in the settings files";
     return false;
 }
 
@@ -220,7 +224,7 @@ QString SecretStore::read(QSettings& settings, const QString& key, const std::fu
         if (isOpen() && writeEntry(service, name, value)) {
             settings.remove(key);
             settings.setValue(markerOf(key), true);
-            qInfo().noquote() << "moved into the system keyring:" << name;
+            qCInfo(lcSettings).noquote() << "moved into the system keyring:" << name;
         }
         return value;
     }
@@ -232,7 +236,7 @@ QString SecretStore::read(QSettings& settings, const QString& key, const std::fu
             return reply->value;
         }
         if (reply && reply->error != QKeychain::EntryNotFound)
-            qWarning().noquote() << "the system keyring did not give" << name << "-" << reply->errorText;
+            qCWarning(lcSettings).noquote() << "the system keyring did not give" << name << "-" << reply->errorText;
     }
     const QString value = fromFile();
     if (settings.value(markerOf(key), false).toBool()) {

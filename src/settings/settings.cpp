@@ -1,4 +1,5 @@
 #include "settings.h"
+#include "settingslog.h"
 
 #include "log.h"
 #include "modulestable.h"
@@ -74,7 +75,7 @@ void Settings::setActivateCode(const QString& activateCode)
 
 void Settings::setUfName(const QString& ufName)
 {
-    qDebug() << ufName;
+    qCDebug(lcSettings) << ufName;
     m_ufName = ufName;
     m_ufCode = ufName.split(kSeparator).first();
     emit ufNameChanged(m_ufName);
@@ -82,7 +83,7 @@ void Settings::setUfName(const QString& ufName)
 
 void Settings::setCertificateType(const QString& certificateType)
 {
-    qDebug() << certificateType;
+    qCDebug(lcSettings) << certificateType;
     m_certificateType = certificateType;
     m_certTypeCode = certificateType.split(kSeparator).first();
     emit certificateTypeChanged(m_certificateType);
@@ -165,7 +166,7 @@ void Settings::setSerialNumberList(const QStringList& serialNumberList)
 void Settings::setSerialNumber(const QString& serialNumber)
 {
     m_serialNumber = serialNumber;
-    qDebug() << m_serialNumber;
+    qCDebug(lcSettings) << m_serialNumber;
     emit serialNumberChanged(m_serialNumber);
 }
 
@@ -220,7 +221,7 @@ void Settings::setCurrentPathApplication(const QString& currentPathApplication)
 void Settings::loadFromRegister()
 {
     const QJsonArray rows = getAllDataModule(QString());
-    qDebug() << maskedRows(rows);
+    qCDebug(lcSettings) << maskedRows(rows);
 
     QStringList serials;
     for (const QJsonValue& row : rows)
@@ -246,11 +247,11 @@ void Settings::loadFromDb()
 {
     // An empty serial would select every saved module and load whichever came first.
     if (m_serialNumber.isEmpty()) {
-        qDebug() << "no serial number: nothing to load";
+        qCDebug(lcSettings) << "no serial number: nothing to load";
         return;
     }
     const QJsonArray rows = getAllDataModule(m_serialNumber);
-    qDebug() << maskedRows(rows);
+    qCDebug(lcSettings) << maskedRows(rows);
     if (rows.isEmpty())
         return;
 
@@ -274,7 +275,7 @@ void Settings::loadFromDb()
 
 void Settings::save()
 {
-    qDebug() << (m_integrator ? "true" : "false");
+    qCDebug(lcSettings) << (m_integrator ? "true" : "false");
     Register::saveSerialNumber(m_serialNumber);
     Register::saveActivationCode(m_activateCode);
     Register::saveCnpjCompany(m_cnpj);
@@ -316,7 +317,7 @@ QString Settings::ufEntryFor(const QString& uf) const
 void Settings::saveUF(const QString& uf)
 {
     const QString chosen = ufEntryFor(uf);
-    qDebug() << chosen;
+    qCDebug(lcSettings) << chosen;
     Register::saveUfFed(chosen);
     setUfName(chosen);
 }
@@ -333,11 +334,11 @@ QJsonArray Settings::getAllDataModule(const QString& serial)
         return QJsonArray();
     if (serial.isEmpty()) {
         const QString query = QStringLiteral("SELECT * FROM %1").arg(table);
-        qDebug() << query;
+        qCDebug(lcSettings) << query;
         return Log::instance()->getResultTable(query);
     }
     const QString query = QStringLiteral("SELECT * FROM %1 WHERE serialnumber=?").arg(table);
-    qDebug() << query << serial;
+    qCDebug(lcSettings) << query << serial;
     return Log::instance()->getResultTable(query, QVariantList{serial});
 }
 
@@ -348,8 +349,8 @@ QJsonArray Settings::getCurrentModule()
         return QJsonArray();
     // seq is only the ring slot and restarts once the ids pass the ring size; id keeps growing.
     const QString query = QStringLiteral("SELECT * FROM %1 order by id desc limit 1").arg(table);
-    qDebug() << "select";
-    qDebug() << query;
+    qCDebug(lcSettings) << "select";
+    qCDebug(lcSettings) << query;
     return Log::instance()->getResultTable(query);
 }
 

@@ -1,4 +1,5 @@
 #include "simplecrypt.h"
+#include "settingslog.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -84,7 +85,7 @@ QByteArray SimpleCrypt::encryptToByteArray(const QString& plaintext)
 QByteArray SimpleCrypt::encryptToByteArray(const QByteArray& plaintext)
 {
     if (m_keyParts.isEmpty()) {
-        qWarning() << "No key set.";
+        qCWarning(lcSettings) << "No key set.";
         m_lastError = ErrorNoKeySet;
         return QByteArray();
     }
@@ -160,7 +161,7 @@ QByteArray SimpleCrypt::decryptToByteArray(const QString& cyphertext)
 QByteArray SimpleCrypt::decryptToByteArray(const QByteArray& cypher)
 {
     if (m_keyParts.isEmpty()) {
-        qWarning() << "No key set.";
+        qCWarning(lcSettings) << "No key set.";
         m_lastError = ErrorNoKeySet;
         return QByteArray();
     }
@@ -168,7 +169,7 @@ QByteArray SimpleCrypt::decryptToByteArray(const QByteArray& cypher)
         return QByteArray();
     if (cypher.at(0) != kVersion) {
         m_lastError = ErrorUnknownVersion;
-        qWarning() << "Invalid version or not a cyphertext.";
+        qCWarning(lcSettings) << "Invalid version or not a cyphertext.";
         return QByteArray();
     }
 

@@ -1,4 +1,5 @@
 #include "diagnosisreport.h"
+#include "uilog.h"
 
 #include "resultexport.h"
 
@@ -135,7 +136,7 @@ QVariantMap DiagnosisReport::save(const QString& folder) const
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << Q_FUNC_INFO << path << file.errorString();
+        qCWarning(lcUi).noquote() << Q_FUNC_INFO << path << file.errorString();
         return result;
     }
     {
@@ -151,7 +152,7 @@ QVariantMap DiagnosisReport::save(const QString& folder) const
         document.print(&writer);
     }
     if (!file.commit()) {
-        qWarning().noquote() << Q_FUNC_INFO << path << file.errorString();
+        qCWarning(lcUi).noquote() << Q_FUNC_INFO << path << file.errorString();
         return result;
     }
     result.insert(QStringLiteral("ok"), true);

@@ -1,4 +1,5 @@
 #include "elevationfallback.h"
+#include "uilog.h"
 
 #include <QDebug>
 #include <QQmlEngine>
@@ -32,7 +33,7 @@ bool ElevationFallback::install(QQmlEngine* engine)
 #else
     engine->setUrlInterceptor(fallback);
 #endif
-    qInfo() << "Software renderer: the style's shadows are left out.";
+    qCInfo(lcUi) << "Software renderer: the style's shadows are left out.";
     return true;
 }
 

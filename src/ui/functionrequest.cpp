@@ -1,4 +1,5 @@
 #include "functionrequest.h"
+#include "uilog.h"
 
 #include "fiscalcode.h"
 #include "gprsconfig.h"
@@ -47,7 +48,7 @@ void FunctionRequest::setSettings(QObject* settings)
 {
     auto* typed = qobject_cast<Settings*>(settings);
     if (settings && !typed)
-        qDebug() << Q_FUNC_INFO << "not the module settings:" << settings;
+        qCWarning(lcUi) << Q_FUNC_INFO << "not the module settings:" << settings;
     if (m_settings == typed)
         return;
     if (m_settings)
@@ -82,7 +83,7 @@ void FunctionRequest::setNetwork(QObject* network)
 {
     auto* typed = qobject_cast<NetworkConfig*>(network);
     if (network && !typed)
-        qDebug() << Q_FUNC_INFO << "not the network configuration:" << network;
+        qCWarning(lcUi) << Q_FUNC_INFO << "not the network configuration:" << network;
     if (m_network == typed)
         return;
     m_network = typed;
@@ -110,7 +111,7 @@ QVariantMap FunctionRequest::request(int code, const QString& data) const
 
 QVariantMap FunctionRequest::unfit(const QString& reason) const
 {
-    qDebug().noquote() << Q_FUNC_INFO << reason;
+    qCDebug(lcUi).noquote() << Q_FUNC_INFO << reason;
     return {{QStringLiteral("code"), int(FiscalCode::NONE)},
             {QStringLiteral("data"), QString()},
             {QStringLiteral("refusal"), reason}};
@@ -171,7 +172,7 @@ QVariantMap FunctionRequest::refused(const QString& operationName) const
     const QString reason = QStringLiteral("A função %1 precisa do estado SP (SAT) ou CE (MF-e) nas configurações do "
                                           "módulo. Estado configurado: %2.")
                                .arg(operationName, state);
-    qDebug().noquote() << Q_FUNC_INFO << reason;
+    qCDebug(lcUi).noquote() << Q_FUNC_INFO << reason;
     return {{QStringLiteral("code"), int(FiscalCode::NONE)},
             {QStringLiteral("data"), QString()},
             {QStringLiteral("refusal"), reason}};
@@ -180,7 +181,7 @@ QVariantMap FunctionRequest::refused(const QString& operationName) const
 QVariantMap FunctionRequest::build(int operation) const
 {
     if (!m_settings) {
-        qDebug() << Q_FUNC_INFO << "no settings";
+        qCDebug(lcUi) << Q_FUNC_INFO << "no settings";
         return {{QStringLiteral("code"), int(FiscalCode::NONE)},
                 {QStringLiteral("data"), QString()},
                 {QStringLiteral("refusal"), QStringLiteral("As configurações do módulo não estão disponíveis.")}};
@@ -204,7 +205,7 @@ QVariantMap FunctionRequest::build(int operation) const
     case Activate:
         return request(FiscalCode::ATIVAR_SAT, joined({s.certTypeCode(), code, cnpjDigits(s.cnpj()), s.ufCode()}));
     case ConfigureNetwork:
-        qDebug() << Q_FUNC_INFO << "ufCode" << s.ufCode();
+        qCDebug(lcUi) << Q_FUNC_INFO << "ufCode" << s.ufCode();
         if (s.ufCode() == kSatState) {
             const QString xml = m_network && m_network->lanConfig() ? m_network->lanConfig()->packToXml() : QString();
             return request(FiscalCode::CONFIG_REDE, joined({accessCode(), xml}));
@@ -216,7 +217,7 @@ QVariantMap FunctionRequest::build(int operation) const
     case Consult:
         return request(FiscalCode::CONSULTAR_SAT, QString());
     case OperationalStatus:
-        qDebug() << Q_FUNC_INFO << "ufCode" << s.ufCode();
+        qCDebug(lcUi) << Q_FUNC_INFO << "ufCode" << s.ufCode();
         if (s.ufCode() == kSatState)
             return request(FiscalCode::CONSULTA_STATUS_OP, accessCode());
         if (s.ufCode() == kMfeState)
@@ -240,7 +241,7 @@ QVariantMap FunctionRequest::build(int operation) const
         return request(FiscalCode::CONSULTAR_ULTIMA_SESSAO_FISCAL, code);
     default:
         // The change of code has a dialog of its own (changeCode).
-        qDebug() << Q_FUNC_INFO << "no request for operation" << operation;
+        qCWarning(lcUi) << Q_FUNC_INFO << "no request for operation" << operation;
         return {{QStringLiteral("code"), int(FiscalCode::NONE)},
                 {QStringLiteral("data"), QString()},
                 {QStringLiteral("refusal"), QStringLiteral("Operação desconhecida.")}};

@@ -1,4 +1,5 @@
 #include "logviewcontroller.h"
+#include "uilog.h"
 
 #include "answeradvice.h"
 #include "fiscalcode.h"
@@ -184,7 +185,7 @@ void LogViewController::onReceived(const QJsonObject& obj)
         m_hint = hint;
         emit resultChanged();
     }
-    qDebug().noquote() << "FiscalModule" << m_result;
+    qCDebug(lcUi).noquote() << "FiscalModule" << m_result;
 }
 
 void LogViewController::onActivationCodeChanged(const QString& code)
@@ -279,7 +280,7 @@ void LogViewController::setSaveFolder(const QString& folder)
     stored.setValue(kSaveFolderGroup + QLatin1Char('/') + kSaveFolderKey, m_saveFolder);
     stored.sync();
     if (stored.status() != QSettings::NoError)
-        qWarning().noquote() << Q_FUNC_INFO << "the chosen folder could not be remembered:" << m_saveFolder;
+        qCWarning(lcUi).noquote() << Q_FUNC_INFO << "the chosen folder could not be remembered:" << m_saveFolder;
     emit saveFolderChanged();
 }
 
@@ -354,10 +355,10 @@ bool LogViewController::save()
     m_saveFailed = !writeRows(*m_proxy, path, &error);
     if (m_saveFailed) {
         m_saveMessage = tr("Não foi possível gravar o arquivo do log:") + QLatin1Char('\n') + path;
-        qWarning().noquote() << Q_FUNC_INFO << path << error;
+        qCWarning(lcUi).noquote() << Q_FUNC_INFO << path << error;
     } else {
         m_saveMessage = tr("Log salvo em:") + QLatin1Char('\n') + path;
-        qDebug().noquote() << "Salvar Log" << path;
+        qCDebug(lcUi).noquote() << "Salvar Log" << path;
     }
     emit saved(!m_saveFailed, path);
     return !m_saveFailed;

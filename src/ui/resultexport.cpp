@@ -1,4 +1,5 @@
 #include "resultexport.h"
+#include "uilog.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -32,7 +33,7 @@ bool ResultExport::copy(const QVariantList& rows) const
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) {
-        qDebug() << Q_FUNC_INFO << "no clipboard";
+        qCDebug(lcUi) << Q_FUNC_INFO << "no clipboard";
         return false;
     }
     clipboard->setText(text(rows));
@@ -93,6 +94,6 @@ QVariantMap ResultExport::saveAt(const QVariantList& rows, const QString& functi
             file.cancelWriting();
     }
     if (!ok)
-        qDebug() << Q_FUNC_INFO << path << file.errorString();
+        qCWarning(lcUi) << Q_FUNC_INFO << path << file.errorString();
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("path"), QDir::toNativeSeparators(path)}};
 }

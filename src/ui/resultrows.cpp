@@ -1,4 +1,5 @@
 #include "resultrows.h"
+#include "uilog.h"
 
 #include "cfesummary.h"
 #include "healthjudge.h"
@@ -168,7 +169,7 @@ QVariantList ResultRows::rows(const QString& function, const QString& payload) c
             return rows;
         }
         // Never lose an answer: one that is not display rows is shown field by field.
-        qDebug() << Q_FUNC_INFO << "status answer is not display rows:" << error.errorString();
+        qCDebug(lcUi) << Q_FUNC_INFO << "status answer is not display rows:" << error.errorString();
     }
     QVariantList rows = fieldRows(labelsFor(function, payload), payload);
     // A call past its time limit says why after the three fields of the time-out.

@@ -1,4 +1,5 @@
 #include "windowplacement.h"
+#include "uilog.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -42,7 +43,7 @@ void WindowPlacement::fit(QWindow* window) const
     const QRect stored = window->geometry();
     const QRect fitted = WindowPlacement::fitted(stored, screens, primary ? primary->availableGeometry() : QRect());
     if (fitted != stored) {
-        qDebug() << Q_FUNC_INFO << "stored" << stored << "fitted" << fitted;
+        qCDebug(lcUi) << Q_FUNC_INFO << "stored" << stored << "fitted" << fitted;
         window->setGeometry(fitted);
     }
 }

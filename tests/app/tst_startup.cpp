@@ -2,6 +2,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +33,9 @@ public:
         env.insert(QStringLiteral("TMPDIR"), tmpDir);
         return env;
     }
+
+    QString configHome() const { return m_tmp.path() + QStringLiteral("/config"); }
+    QString databaseFile() const { return m_tmp.path() + QStringLiteral("/data/Central Orvo/database/zev_db.db"); }
 
     // A copy run from the build tree keeps its identifier in the user's settings.
     QString identifierFile() const { return identifierFileIn(m_tmp.path() + QStringLiteral("/config")); }
@@ -71,6 +76,9 @@ private:
         env.insert(QStringLiteral("ORVO_INSTALLATION_ID_FILE"), root + QStringLiteral("/package/installation-id.conf"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        // The program's own logging rules, as an installed copy has them.
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        env.remove(QStringLiteral("QT_LOGGING_CONF"));
         return env;
     }
 
@@ -202,6 +210,62 @@ private slots:
         QVERIFY2(process->state() == QProcess::Running, process->readAllStandardError().constData());
         stop(*process);
         QCOMPARE(process->exitCode(), 0);
+    }
+
+    // An installed program keeps its info lines and warnings but no debug line, unless the
+    // technician turns a category on: in the environment, or in Qt's logging settings file.
+    void debugLinesAreStoredOnlyWhenEnabled_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<bool>("debugStored");
+        QTest::newRow("nothing enabled") << QString() << QString() << false;
+        QTest::newRow("another category enabled") << QStringLiteral("qt.nothing.debug=true") << QString() << false;
+        QTest::newRow("QT_LOGGING_RULES") << QStringLiteral("orvo.*.debug=true") << QString() << true;
+        QTest::newRow("qtlogging.ini") << QString() << QStringLiteral("[Rules]\norvo.app.debug=true\n") << true;
+    }
+
+    void debugLinesAreStoredOnlyWhenEnabled()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QString, settingsFile);
+        QFETCH(bool, debugStored);
+        Sandbox box;
+        QProcessEnvironment env = box.environment();
+        if (!rules.isEmpty())
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        if (!settingsFile.isEmpty()) {
+            QVERIFY(QDir(box.configHome()).mkpath(QStringLiteral("QtProject")));
+            QFile ini(box.configHome() + QStringLiteral("/QtProject/qtlogging.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(settingsFile.toUtf8());
+        }
+        auto process = start(QStringLiteral(ORVO_PROGRAM_PATH), env);
+        QVERIFY(waitForFile(box.identifierFile(), *process));
+        QTest::qWait(3000); // the window's start-up logs its steps
+        stop(*process);
+        QCOMPARE(process->exitCode(), 0);
+
+        QStringList debugLines;
+        int started = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("startup-log"));
+            db.setDatabaseName(box.databaseFile());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT lv_log, function, msg FROM MessageTable")));
+            while (query.next()) {
+                if (query.value(0).toString() == QLatin1String("DEBG"))
+                    debugLines << query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString();
+                if (query.value(0).toString() == QLatin1String("INFO") &&
+                    query.value(2).toString().contains(QLatin1String("Application started successfully.")))
+                    ++started;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("startup-log"));
+        QCOMPARE(started, 1);
+        QVERIFY2(debugStored ? !debugLines.isEmpty() : debugLines.isEmpty(),
+                 qPrintable(debugLines.join(QLatin1Char('\n'))));
     }
 
     void brokenMainDocumentEndsWithMinusOne()

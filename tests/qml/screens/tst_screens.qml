@@ -112,6 +112,14 @@ TestCase {
         tryVerify(function() { return saved }, 5000, "could not save " + path)
     }
 
+    // Nothing above it may push "Diagnóstico" under the tab bar.
+    function diagnosisInSight() {
+        var button = findChild(win, "buttonDiagnosis")
+        var bottom = button.mapToItem(win.contentItem, 0, button.height).y
+        var tabs = findChild(win, "tabBar").mapToItem(win.contentItem, 0, 0).y
+        verify(bottom <= tabs + 0.5, "Diagnóstico ends at " + bottom + ", under the tab bar at " + tabs + " at " + size)
+    }
+
     function openDialog(button, name) {
         mouseClick(findChild(win, button))
         var dialog = findChild(win, name)
@@ -153,6 +161,7 @@ TestCase {
         freshProfile()
         openWindow(data.width, data.height)
         verify(findChild(win, "setupNotice").visible)
+        diagnosisInSight()
         shot("first-start")
         var settings = openDialog("openSettings", "settingsDialog")
         shot("first-start-settings")
@@ -186,6 +195,12 @@ TestCase {
         tryCompare(changeCode, "opened", true)
         inside(changeCode.contentItem.parent, "change-code")
         shot("change-code")
+        // A "|" would reach the module as a cut field: the dialog says so and will not send.
+        findChild(changeCode, "showPassword").checked = true
+        findChild(changeCode, "newActCode").text = "novo|codigo9"
+        findChild(changeCode, "confNewActCode").text = "novo|codigo9"
+        tryCompare(changeCode.standardButton(Dialog.Ok), "enabled", false)
+        shot("change-code-refused")
         closeDialog(changeCode)
 
         settings = openDialog("settingsButton", "settingsDialog")
@@ -196,6 +211,18 @@ TestCase {
         inside(fileDialog.contentItem.parent, "driver chooser")
         shot("driver-chooser")
         closeDialog(fileDialog)
+        var settingsCode = findChild(settings, "actCode")
+        settingsCode.forceActiveFocus()
+        settingsCode.text = "1234|5678"
+        compare(findChild(settings, "bOk").enabled, false)
+        // Leaving the field says why.
+        findChild(settings, "cnpjCompany").forceActiveFocus()
+        var codeTip = findChild(settings, "tipActCode")
+        tryCompare(codeTip, "opened", true)
+        verify(codeTip.text.indexOf("|") >= 0, codeTip.text)
+        shot("module-settings-refused")
+        codeTip.close()
+        settingsCode.text = "12345678"
         closeDialog(settings)
 
         var about = openDialog("aboutButton", "aboutDialog")
@@ -216,7 +243,32 @@ TestCase {
         shot("network-wifi")
         mouseClick(findChild(page, "titleGprs"))
         shot("network-cellular")
+        // A proxy password with a "|" is refused before anything is sent.
+        mouseClick(findChild(page, "titleLan"))
+        g_network.lanConfig.proxy = 1
+        g_network.lanConfig.proxyIP = "10.0.0.1"
+        g_network.lanConfig.proxyPort = "3128"
+        g_network.lanConfig.proxyUser = "tecnico"
+        g_network.lanConfig.proxyPassWord = "senha|1234"
+        findChild(findChild(page, "lanpage"), "showPassword").checked = true
+        tryCompare(findChild(page, "problem"), "visible", true)
+        shot("network-refused")
         closeDialog(network)
+        g_network.readData()
+
+        // A save that cannot reach the disk is said in the window until dismissed.
+        var networkFile = OrvoSim.root + "/config/NB-ORBITAL/Ativador Orvo.conf"
+        OrvoSim.removeFile(networkFile)
+        verify(OrvoSim.makePath(networkFile))
+        g_network.saveData()
+        var banner = findChild(win, "writeBanner")
+        tryCompare(banner, "visible", true)
+        diagnosisInSight()
+        shot("write-failure")
+        verify(OrvoSim.removePath(networkFile))
+        mouseClick(findChild(win, "writeBannerClose"))
+        tryCompare(banner, "visible", false)
+        g_network.saveData()
 
         // The module's log on the second tab.
         verify(OrvoSim.makePath(OrvoSim.root + "/simulator"))

@@ -1,0 +1,3 @@
+#include "connectivitylog.h"
+
+Q_LOGGING_CATEGORY(lcConnectivity, "orvo.connectivity", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "logdblog.h"
+
+Q_LOGGING_CATEGORY(lcLogDb, "orvo.logdb", QtInfoMsg)
