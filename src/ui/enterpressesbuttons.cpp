@@ -17,10 +17,11 @@ bool EnterPressesButtons::eventFilter(QObject* watched, QEvent* event)
     // Shift+Enter and the like stay with whoever asked for them; held keys repeat nothing.
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
         return false;
-    // Keys reach the focused item itself; only buttons are translated, so a text field, a list
-    // or a page with its own Enter keeps it.
+    // Keys reach the focused item itself; only buttons are translated, so a text field or a page
+    // with its own Enter keeps it. A list's row is a button too, but the list decides what Enter
+    // does there (a chooser opens the folder).
     auto* item = qobject_cast<QQuickItem*>(watched);
-    if (!item || !item->inherits("QQuickAbstractButton") || !item->isEnabled())
+    if (!item || !item->inherits("QQuickAbstractButton") || item->inherits("QQuickItemDelegate") || !item->isEnabled())
         return false;
     QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QCoreApplication::sendEvent(item, &space);
