@@ -278,6 +278,7 @@ Pane {
                         ComboBox {
                             id: cmbSerial
                             objectName: "cmbSerial"
+                            Accessible.name: "Módulos salvos, por número de série"
                             editable: true
                             Layout.preferredWidth: 250
                             Layout.fillWidth: true
@@ -322,6 +323,7 @@ Pane {
                 ComboBox {
                     id: cmbManufactorer
                     objectName: "cmbManufactorer"
+                    Accessible.name: "Fabricante"
                     Layout.columnSpan: 4
                     Layout.fillWidth: true
                     model: page.makers
@@ -344,6 +346,7 @@ Pane {
                 ComboBox {
                     id: cmbCertType
                     objectName: "cmbCertType"
+                    Accessible.name: "Tipo de certificado digital"
                     // The labels' column: the fields beside them take the spare width.
                     Layout.preferredWidth: 300
                     model: g_settings.certTypeList
@@ -355,6 +358,7 @@ Pane {
                 ComboBox {
                     id: cmbUF
                     objectName: "cmbUF"
+                    Accessible.name: "Federação"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     model: g_settings.ufListName
@@ -371,6 +375,7 @@ Pane {
                 TextField {
                     id: sNumber
                     objectName: "sNumber"
+                    Accessible.name: "Número de série"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     inputMask: "999999999-99"
@@ -408,6 +413,7 @@ Pane {
                 TextField {
                     id: logDllPath
                     objectName: "logDllPath"
+                    Accessible.name: "Diretório do log da dll"
                     Layout.columnSpan: 2
                     Layout.fillWidth: true
                     readOnly: true
@@ -446,6 +452,7 @@ Pane {
                 TextField {
                     id: dllPath
                     objectName: "dllPath"
+                    Accessible.name: "Diretório do driver do módulo"
                     Layout.columnSpan: 2
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight
@@ -494,6 +501,7 @@ Pane {
                 TextField {
                     id: actCode
                     objectName: "actCode"
+                    Accessible.name: "Código de ativação"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     maximumLength: 32
@@ -522,6 +530,7 @@ Pane {
                 TextField {
                     id: cnpjCompany
                     objectName: "cnpjCompany"
+                    Accessible.name: "CNPJ do estabelecimento"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     inputMask: "99.999.999/9999-99"
@@ -548,6 +557,7 @@ Pane {
                 TextField {
                     id: cnpjSwHouse
                     objectName: "cnpjSwHouse"
+                    Accessible.name: "CNPJ da software house"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     inputMask: "99.999.999/9999-99"
@@ -573,6 +583,7 @@ Pane {
                 TextField {
                     id: codSignature
                     objectName: "codSignature"
+                    Accessible.name: "Código de vinculação"
                     Layout.columnSpan: 4
                     Layout.fillWidth: true
                     wrapMode: TextInput.WrapAnywhere

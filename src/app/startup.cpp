@@ -21,6 +21,7 @@
 #include "settings/secretstore.h"
 #include "settings/settings.h"
 #include "ui/elevationfallback.h"
+#include "ui/enterpressesbuttons.h"
 #include "ui/fileio.h"
 
 #include <QApplication>
@@ -103,6 +104,7 @@ int runApplication(int argc, char** argv)
     }
 
     auto app = std::make_unique<QApplication>(argc, argv);
+    app->installEventFilter(new EnterPressesButtons(app.get()));
     followXdgConfigDirs();
     QtTranslations::install(app.get());
 

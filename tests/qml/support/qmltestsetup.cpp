@@ -10,6 +10,7 @@
 #include "process/identity.h"
 #include "settings/settings.h"
 #include "ui/elevationfallback.h"
+#include "ui/enterpressesbuttons.h"
 #include "ui/fileio.h"
 #include "orvotest.h"
 #include "simhooks.h"
@@ -66,6 +67,11 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:///"));
     // Drawn like the program under the same renderer, screenshots included.
     ElevationFallback::install(engine);
+    // Enter presses a focused button, as in the program.
+    if (!m_enterPressesButtons) {
+        m_enterPressesButtons = new EnterPressesButtons(this);
+        QCoreApplication::instance()->installEventFilter(m_enterPressesButtons);
+    }
     QQmlContext* context = engine->rootContext();
     context->setContextProperty(QStringLiteral("g_settings"), m_settings);
     context->setContextProperty(QStringLiteral("g_network"), m_network);
