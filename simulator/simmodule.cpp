@@ -1060,7 +1060,9 @@ QByteArray SimModule::extrairLogs(int session, const QString& code, int syntheti
         return refused;
     QStringList lines;
     if (syntheticLines > 0) {
-        const QDateTime start = QDateTime::currentDateTime().addSecs(-syntheticLines);
+        // The local wall time counted on as UTC: a million made-up lines need no time-zone lookup each.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime start = QDateTime(now.date(), now.time(), Qt::UTC).addSecs(-syntheticLines);
         static const char* processes[] = {"SAT", "REDE", "SEFAZ", "VENDA"};
         lines.reserve(syntheticLines);
         for (int i = 0; i < syntheticLines; ++i)

@@ -160,7 +160,8 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
         if (std::strcmp(argv[2], "minimal") == 0)
             return runMinimal(argc, argv);
-        return runApplication(argc, argv);
+        // The program is started as a technician starts it: without options.
+        return runApplication(1, argv);
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         // Both kinds of window need one X server; the software renderer keeps GPUs out of it.

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLibrary>
+#include <QThread>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -255,41 +256,59 @@ long hostRssKb()
 void BM_HostMemory(benchmark::State& state)
 {
     use(InHost);
-    FiscalModule probe;
-    OrvoTest::send(probe, FiscalCode::CONSULTAR_SAT, QString());
+    // The binding's debug lines would go to the program log's database; that cost is not the host's.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const auto consult = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            DriverSat driver;
+            driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+            benchmark::DoNotOptimize(driver.funcConsultarSAT(700000 + i % 1000));
+        }
+    };
+    consult(10);
     const long idle = hostRssKb();
-    long afterLogs = 0;
-    long afterConsults = 0;
+    std::vector<long> afterConsults;
+    std::vector<long> afterLogs;
     for (auto _ : state) {
+        // Plain ConsultarSAT first, then the same after the host served six module logs at once,
+        // each on a thread of its own: every figure should stay where the first round left it.
+        for (int round = 0; round < 3; ++round) {
+            consult(1000);
+            afterConsults.push_back(hostRssKb());
+        }
         for (int round = 0; round < 3; ++round) {
             setFault("log=" + QByteArray::number(kLines) + "@ExtrairLogs");
-            std::vector<std::unique_ptr<FiscalModule>> pages;
-            int answered = 0;
-            QEventLoop loop;
+            std::vector<std::unique_ptr<QThread>> pages;
             for (int i = 0; i < 6; ++i) {
-                pages.emplace_back(new FiscalModule);
-                QObject::connect(pages.back().get(), &FiscalModule::received, &loop, [&]() {
-                    if (++answered == 6)
-                        loop.quit();
-                });
-                pages.back()->sendMessage(FiscalCode::EXTRAIR_LOG, QStringLiteral("abc"));
+                pages.emplace_back(QThread::create([i]() {
+                    DriverSat driver;
+                    driver.setDllName(QStringLiteral(ORVO_SIMULATOR_PATH));
+                    benchmark::DoNotOptimize(driver.funcExtrairLogs(710000 + i, "abc"));
+                }));
+                pages.back()->start();
             }
-            loop.exec();
-            afterLogs = std::max(afterLogs, hostRssKb());
+            for (auto& page : pages)
+                page->wait();
             setFault(QByteArray());
-            for (int i = 0; i < 1000; ++i)
-                OrvoTest::send(probe, FiscalCode::CONSULTAR_SAT, QString());
-            afterConsults = std::max(afterConsults, hostRssKb());
+            afterLogs.push_back(hostRssKb());
+            consult(1000);
+            afterConsults.push_back(hostRssKb());
         }
     }
+    qInstallMessageHandler(previous);
     DriverHostClient::setMode(DriverHostClient::Mode::Configured);
-    std::printf("driver host resident memory: idle %.1f MB | after 6 logs at once %.1f MB | after 1 000 "
-                "ConsultarSAT that follow %.1f MB | ratio to idle %.2f\n",
-                idle / 1024.0, afterLogs / 1024.0, afterConsults / 1024.0,
-                idle > 0 ? double(afterConsults) / double(idle) : 0.0);
+    std::printf("driver host resident memory (MB): idle %.1f\n", idle / 1024.0);
+    for (size_t i = 0; i < afterConsults.size(); ++i)
+        std::printf("  round %zu: %s%.1f after 1 000 ConsultarSAT\n", i + 1,
+                    i < 3 ? ""
+                          : qPrintable(QStringLiteral("%1 after six 100 000-line logs at once, ")
+                                           .arg(afterLogs[i - 3] / 1024.0, 0, 'f', 1)),
+                    afterConsults[i] / 1024.0);
+    const long last = afterConsults.empty() ? 0 : afterConsults.back();
+    std::printf("last ConsultarSAT round against idle: ratio %.2f\n", idle > 0 ? double(last) / double(idle) : 0.0);
     state.counters["host_idle_MB"] = idle / 1024.0;
-    state.counters["host_after_logs_MB"] = afterLogs / 1024.0;
-    state.counters["host_after_consults_MB"] = afterConsults / 1024.0;
+    state.counters["host_last_MB"] = last / 1024.0;
 }
 BENCHMARK(BM_HostMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

@@ -1,10 +1,12 @@
 // The log viewer page with a long module log (100 000 lines unless a number is given), on the
 // real QML page in a window (offscreen and software-rendered unless the environment says
-// otherwise), against the substitute driver in a temporary profile. Each figure is printed beside
+// otherwise), against the substitute driver in a temporary profile, which answers with a made-up
+// log prepared before the press. Each figure is printed beside
 // a floor measured in the same run:
-//   extraction  press of "Extrair Log" to the last row in the table   | driver call + decoding alone
+//   page        building the page from its file                        | an empty page
+//   extraction  press of "Extrair Log" to the last row in the table   | plain decode and split of the same bytes
 //   frames      longest gap between two frames while rows arrive       | longest gap of the idle page animating
-//   memory      peak above the memory in use before the press          | peak of driver call + decoding into rows
+//   memory      peak above the memory in use before the press          | peak of the plain decode and split
 //   keyword     one keyword step of the page, to the next frame        | one pass of "contains" over every row
 //   sort        one sort-column change, to the next frame              | sorting the column's texts alone
 //   save        "Salvar Log" of every shown row                        | building the same text and writing it
@@ -34,6 +36,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLibrary>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -45,6 +48,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <cstdio>
 #include <numeric>
@@ -279,41 +283,35 @@ int main(int argc, char** argv)
         return result;
     }
 
-    const QString stateFolder = dir.path() + QStringLiteral("/simulator");
-    QDir().mkpath(stateFolder);
-    {
-        QFile fault(stateFolder + QStringLiteral("/fault"));
-        fault.open(QIODevice::WriteOnly);
-        fault.write("log=" + QByteArray::number(lines));
+    // A made-up log of a busy MF-e, handed to the substitute driver as its next answer: the driver
+    // gives it back at once, so what is timed is the program's own part.
+    OrvoTest::Simulator simulator;
+    if (!simulator.load()) {
+        std::fprintf(stderr, "substitute driver not loaded\n");
+        return 1;
     }
+    const QByteArray answer = "000001|15000|Transferência completa|||" + madeUpLog(lines).toBase64();
 
-    // Floor: the driver call and the decoding into rows, nothing shown.
+    // Floor: a plain C++ decode of the same bytes, cut into lines and fields, nothing shown.
     double floorExtraction = 0;
     long floorMemoryKb = 0;
     {
-        QLibrary driver(QStringLiteral(ORVO_SIMULATOR_PATH));
-        using ExtrairLogs = char* (*)(int, const char*);
-        auto extrair = reinterpret_cast<ExtrairLogs>(driver.resolve("ExtrairLogs"));
-        if (!extrair) {
-            std::fprintf(stderr, "substitute driver not loaded\n");
-            return 1;
-        }
         spin(200);
         resetPeak();
         const Memory before = memory();
         QElapsedTimer timer;
         timer.start();
-        const QString answer = QString::fromUtf8(extrair(1, "73519246"));
-        int start = 0;
-        for (int i = 0; i < 5; ++i)
-            start = answer.indexOf(QLatin1Char('|'), start) + 1;
-        const LogRecords records =
-            ModuleLogDecoder::decodeAll(QStringView(answer).mid(start), QStringLiteral("900004019"));
+        const QString text = QString::fromUtf8(QByteArray::fromBase64(answer.mid(answer.lastIndexOf('|') + 1)));
+        std::vector<QStringList> rows;
+        rows.reserve(size_t(lines));
+        for (const QString& row : text.split(QLatin1Char('\n')))
+            rows.push_back(row.split(QLatin1Char('|')));
         floorExtraction = ms(timer.nsecsElapsed());
         floorMemoryKb = memory().peakKb - before.rssKb;
-        if (records.size() != lines)
-            std::fprintf(stderr, "floor decoded %d rows\n", int(records.size()));
+        if (int(rows.size()) != lines)
+            std::fprintf(stderr, "floor cut %d rows\n", int(rows.size()));
     }
+    simulator.setNextAnswer(QStringLiteral("ExtrairLogs"), answer);
 
     QQuickView view;
     QQmlEngine* engine = view.engine();
@@ -323,7 +321,21 @@ int main(int argc, char** argv)
     engine->rootContext()->setContextProperty(QStringLiteral("g_fileio"), &fileIO);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 800);
+    // Building the page blocks the window for as long as this takes, each time the tab is first
+    // chosen; the floor is an empty page of the same style.
+    QElapsedTimer building;
+    building.start();
     view.setSource(QUrl(QStringLiteral("qrc:/pages/LogViewPage.qml")));
+    const double buildMs = ms(building.nsecsElapsed());
+    double emptyBuildMs = 0;
+    {
+        QQmlComponent empty(engine);
+        empty.setData("import QtQuick 2.12\nimport QtQuick.Controls 2.12\nPage { Label { text: \"Log\" } }\n",
+                      QUrl(QStringLiteral("qrc:/bench/EmptyPage.qml")));
+        building.restart();
+        std::unique_ptr<QObject> page(empty.create());
+        emptyBuildMs = ms(building.nsecsElapsed());
+    }
     if (view.status() != QQuickView::Ready) {
         std::fprintf(stderr, "page not loaded\n");
         return 1;
@@ -403,12 +415,13 @@ int main(int argc, char** argv)
     }
 
     std::printf("Log viewer page, %d log lines, %s platform\n", lines, qgetenv("QT_QPA_PLATFORM").constData());
-    line("extraction: press to last row", ms(lastRow - pressed), floorExtraction, "ms", "driver + decoding");
+    line("page built from its file", buildMs, emptyBuildMs, "ms", "an empty page");
+    line("extraction: press to last row", ms(lastRow - pressed), floorExtraction, "ms", "decode + split");
     std::printf("%-34s %10.1f ms\n", "extraction: press to answer", ms(received - pressed));
     line("longest frame gap while rows came", ms(frames.longestGap(pressed, lastRow)), ms(idleGap), "ms",
          "idle page animating");
     line("memory peak above before the press", (after.peakKb - before.rssKb) / 1024.0, floorMemoryKb / 1024.0, "MB",
-         "driver + decoding into rows");
+         "decode + split");
     std::printf("%-34s %10.1f MB\n", "memory held after, above before", (after.rssKb - before.rssKb) / 1024.0);
 
     // Keyword steps, each to the next frame.

@@ -221,8 +221,7 @@ Page {
                     enabled: !busyIndicator.running && dialog.rows.length > 0
                     DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                     onClicked: {
-                        folderDialog.currentFolder = page.resultFolder
-                        folderDialog.open()
+                        page.openChooser(folderDialog, page.resultFolder)
                     }
                 }
             }
@@ -427,14 +426,26 @@ Page {
         }
     }
 
-    PathChooser {
+    // The folder choosers are built from their file the first time one is opened: the window's
+    // first frame needs neither them nor the folder model they list folders with.
+    function openChooser(chooserLoader, folder) {
+        chooserLoader.active = true
+        chooserLoader.item.currentFolder = folder
+        chooserLoader.item.open()
+    }
+
+    Loader {
         id: folderDialog
-        objectName: "resultFolderChooser"
-        title: "Pasta onde salvar o retorno"
-        selectFolder: true
-        onChosen: function (url) {
-            if (loader.item)
-                loader.item.saveTo(url)
+        active: false
+        source: "PathChooser.qml"
+        onLoaded: {
+            item.objectName = "resultFolderChooser"
+            item.title = "Pasta onde salvar o retorno"
+            item.selectFolder = true
+            item.chosen.connect(function (url) {
+                if (loader.item)
+                    loader.item.saveTo(url)
+            })
         }
     }
 
@@ -476,8 +487,7 @@ Page {
                 Accessible.name: "Salvar relatório em PDF"
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                 onClicked: {
-                    reportFolderDialog.currentFolder = page.reportFolder
-                    reportFolderDialog.open()
+                    page.openChooser(reportFolderDialog, page.reportFolder)
                 }
             }
             Button {
@@ -638,13 +648,17 @@ Page {
         }
     }
 
-    PathChooser {
+    Loader {
         id: reportFolderDialog
-        objectName: "reportFolderChooser"
-        title: "Pasta onde salvar o relatório"
-        selectFolder: true
-        onChosen: function (url) {
-            diagnosisDialog.saveReportTo(url)
+        active: false
+        source: "PathChooser.qml"
+        onLoaded: {
+            item.objectName = "reportFolderChooser"
+            item.title = "Pasta onde salvar o relatório"
+            item.selectFolder = true
+            item.chosen.connect(function (url) {
+                diagnosisDialog.saveReportTo(url)
+            })
         }
     }
 

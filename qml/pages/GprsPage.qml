@@ -39,6 +39,7 @@ ColumnLayout {
             TextField {
                 id: cellPhone
                 objectName: "cellPhone"
+                Accessible.name: "Telefone"
                 Layout.fillWidth: true
                 // As a module's SIM settings take them: a dialling number, a short name and password,
                 // an access point name of at most 100 characters.
@@ -54,6 +55,7 @@ ColumnLayout {
             TextField {
                 id: user
                 objectName: "user"
+                Accessible.name: "Usuário"
                 Layout.fillWidth: true
                 maximumLength: 32
                 text: gprsPage.config.user
@@ -65,6 +67,7 @@ ColumnLayout {
             TextField {
                 id: password
                 objectName: "password"
+                Accessible.name: "Senha"
                 Layout.fillWidth: true
                 maximumLength: 32
                 echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
@@ -81,6 +84,7 @@ ColumnLayout {
             TextField {
                 id: apn
                 objectName: "apn"
+                Accessible.name: "APN"
                 Layout.fillWidth: true
                 maximumLength: 100
                 text: gprsPage.config.apn

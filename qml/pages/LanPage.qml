@@ -115,6 +115,7 @@ ColumnLayout {
             ComboBox {
                 id: cmbLanType
                 objectName: "cmbLanType"
+                Accessible.name: "Tipo de LAN"
                 Layout.columnSpan: 4
                 Layout.preferredWidth: 200
                 model: lanPage.lanTypes
@@ -132,6 +133,7 @@ ColumnLayout {
             AddressField {
                 id: ip
                 objectName: "ip"
+                Accessible.name: "Endereço IP"
                 key: "lanIP"
                 enabled: ipfix.enabled
             }
@@ -142,6 +144,7 @@ ColumnLayout {
             AddressField {
                 id: dns1
                 objectName: "dns1"
+                Accessible.name: "DNS 1"
                 key: "lanDNS1"
                 enabled: ipfix.enabled
             }
@@ -152,6 +155,7 @@ ColumnLayout {
             AddressField {
                 id: mask
                 objectName: "mask"
+                Accessible.name: "Máscara da sub-rede"
                 key: "lanMask"
                 enabled: ipfix.enabled
             }
@@ -162,6 +166,7 @@ ColumnLayout {
             AddressField {
                 id: dns2
                 objectName: "dns2"
+                Accessible.name: "DNS 2"
                 key: "lanDNS2"
                 enabled: ipfix.enabled
             }
@@ -172,6 +177,7 @@ ColumnLayout {
             AddressField {
                 id: gateway
                 objectName: "gateway"
+                Accessible.name: "Gateway"
                 key: "lanGW"
                 enabled: ipfix.enabled
             }
@@ -188,6 +194,7 @@ ColumnLayout {
             ComboBox {
                 id: cmbProxy
                 objectName: "cmbProxy"
+                Accessible.name: "Proxy"
                 Layout.preferredWidth: 350
                 model: ["0 - Não usa proxy", "1 - Proxy com configuração", "2 - Proxy transparente"]
                 currentIndex: lanPage.config.proxy
@@ -205,6 +212,7 @@ ColumnLayout {
                 AddressField {
                     id: proxyIP
                     objectName: "proxyIP"
+                    Accessible.name: "IP do proxy"
                     key: "proxyIP"
                     enabled: proxy1.enabled
                 }
@@ -214,6 +222,7 @@ ColumnLayout {
                 TextField {
                     id: proxyPort
                     objectName: "proxyPort"
+                    Accessible.name: "Porta do proxy"
                     readonly property string problem: NetworkForm.portProblem(text)
                     maximumLength: 5
                     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,5}/ }
@@ -234,6 +243,7 @@ ColumnLayout {
                 TextField {
                     id: proxyUser
                     objectName: "proxyUser"
+                    Accessible.name: "Usuário do proxy"
                     maximumLength: 32
                     text: lanPage.config.proxyUser
                     onTextChanged: lanPage.config.proxyUser = text
@@ -244,6 +254,7 @@ ColumnLayout {
                 TextField {
                     id: password
                     objectName: "password"
+                    Accessible.name: "Senha do proxy"
                     maximumLength: 32
                     echoMode: showPassword.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit
                     // A masked field clears itself on the first key it sees, Tab included: moving on

@@ -360,6 +360,7 @@ Item {
 
             ComboBox {
                 objectName: "filterColumn"
+                Accessible.name: "Coluna do filtro"
                 Layout.preferredWidth: 150
                 model: [qsTr("datetime"), qsTr("process"), qsTr("type"), qsTr("serialnumber")]
                 onCurrentTextChanged: extractLog.setColumnName(index, currentText)
@@ -371,6 +372,7 @@ Item {
 
             ComboBox {
                 objectName: "filterSymbol"
+                Accessible.name: "Comparação do filtro"
                 model: ["=", "<>", "<", "<=", ">", ">="]
                 onCurrentTextChanged: extractLog.setSymbol(index, currentText)
                 Component.onCompleted: extractLog.setSymbol(index, currentText)
@@ -379,6 +381,7 @@ Item {
             TextField {
                 id: filterValue
                 objectName: "filterValue"
+                Accessible.name: "Valor do filtro"
                 placeholderText: "Entre o valor"
                 Layout.preferredWidth: 200
                 inputMethodHints: Qt.ImhNoPredictiveText

@@ -135,6 +135,7 @@ ColumnLayout {
         TextField {
             id: searchBox
             objectName: "searchBox"
+            Accessible.name: "Filtrar por palavras-chave"
             placeholderText: "Filtre palavras chaves."
             Layout.margins: 20
             Layout.preferredWidth: Window.width * 0.2

@@ -31,6 +31,7 @@ ColumnLayout {
         // knows where they will be.
         ComboBox {
             objectName: "logSource"
+            Accessible.name: "Log a extrair"
             Layout.fillWidth: true
             Layout.rightMargin: 20
             model: [qsTr("Módulo Fiscal"), qsTr("Driver MFE"), qsTr("Integrador"), qsTr("Agente Orvo")]

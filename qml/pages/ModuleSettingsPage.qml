@@ -298,6 +298,7 @@ Pane {
                         ComboBox {
                             id: cmbSerial
                             objectName: "cmbSerial"
+                            Accessible.name: "Módulos salvos, por número de série"
                             editable: true
                             Layout.preferredWidth: 250
                             Layout.fillWidth: true
@@ -342,6 +343,7 @@ Pane {
                 ComboBox {
                     id: cmbManufactorer
                     objectName: "cmbManufactorer"
+                    Accessible.name: "Fabricante"
                     Layout.columnSpan: 4
                     Layout.fillWidth: true
                     model: page.makers
@@ -365,6 +367,7 @@ Pane {
                 ComboBox {
                     id: cmbCertType
                     objectName: "cmbCertType"
+                    Accessible.name: "Tipo de certificado digital"
                     // The labels' column: the fields beside them take the spare width.
                     Layout.preferredWidth: 300
                     model: g_settings.certTypeList
@@ -376,6 +379,7 @@ Pane {
                 ComboBox {
                     id: cmbUF
                     objectName: "cmbUF"
+                    Accessible.name: "Federação"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     model: g_settings.ufListName
@@ -396,6 +400,7 @@ Pane {
                 TextField {
                     id: sNumber
                     objectName: "sNumber"
+                    Accessible.name: "Número de série"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     inputMask: "999999999-99"
@@ -433,6 +438,7 @@ Pane {
                 TextField {
                     id: logDllPath
                     objectName: "logDllPath"
+                    Accessible.name: "Diretório do log da dll"
                     Layout.columnSpan: 2
                     Layout.fillWidth: true
                     readOnly: true
@@ -471,6 +477,7 @@ Pane {
                 TextField {
                     id: dllPath
                     objectName: "dllPath"
+                    Accessible.name: "Diretório do driver do módulo"
                     Layout.columnSpan: 2
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignRight
@@ -519,6 +526,7 @@ Pane {
                 TextField {
                     id: actCode
                     objectName: "actCode"
+                    Accessible.name: "Código de ativação"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     maximumLength: 32
@@ -547,6 +555,7 @@ Pane {
                 TextField {
                     id: cnpjCompany
                     objectName: "cnpjCompany"
+                    Accessible.name: "CNPJ do estabelecimento"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     inputMask: "99.999.999/9999-99"
@@ -573,6 +582,7 @@ Pane {
                 TextField {
                     id: cnpjSwHouse
                     objectName: "cnpjSwHouse"
+                    Accessible.name: "CNPJ da software house"
                     Layout.columnSpan: 3
                     Layout.fillWidth: true
                     inputMask: "99.999.999/9999-99"
@@ -598,6 +608,7 @@ Pane {
                 TextField {
                     id: codSignature
                     objectName: "codSignature"
+                    Accessible.name: "Código de vinculação"
                     Layout.columnSpan: 4
                     Layout.fillWidth: true
                     wrapMode: TextInput.WrapAnywhere

@@ -47,6 +47,7 @@ ColumnLayout {
             TextField {
                 id: ssid
                 objectName: "ssid"
+                Accessible.name: "Nome da rede (SSID)"
                 Layout.fillWidth: true
                 // The longest names and keys a module takes.
                 maximumLength: 32
@@ -56,6 +57,7 @@ ColumnLayout {
             ComboBox {
                 id: cmbSecurity
                 objectName: "cmbSecurity"
+                Accessible.name: "Segurança da rede Wi-Fi"
                 Layout.columnSpan: 2
                 Layout.fillWidth: true
                 model: wifiPage.securityTypes
@@ -70,6 +72,7 @@ ColumnLayout {
             TextField {
                 id: code
                 objectName: "code"
+                Accessible.name: "Código de acesso da rede Wi-Fi"
                 Layout.fillWidth: true
                 maximumLength: 64
                 echoMode: showCode.checked ? TextInput.Normal : TextInput.PasswordEchoOnEdit

@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 #include "elevationfallback.h"
+#include "enterpressesbuttons.h"
 #include "fiscalmodule.h"
 #include "installationid.h"
 #include "fileio.h"
@@ -104,6 +105,7 @@ int runApplication(int argc, char** argv)
     }
 
     auto app = std::make_unique<QApplication>(argc, argv);
+    app->installEventFilter(new EnterPressesButtons(app.get()));
     followXdgConfigDirs();
     QtTranslations::install(app.get());
 

@@ -457,6 +457,8 @@ int CliProgram::run(const QStringList& arguments)
 
     DatabaseSession database;
     qCDebug(lcCli).noquote() << Q_FUNC_INFO << "command" << parsed.command;
+    // The window's keyring too, when this session has one; what it says goes into the log.
+    SecretStore::open();
 
     FunctionCall functionCall;
     m_call = &functionCall;

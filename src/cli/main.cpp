@@ -1,5 +1,4 @@
 #include "cliprogram.h"
-#include "secretstore.h"
 
 #include <QCoreApplication>
 
@@ -10,8 +9,6 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
     QCoreApplication app(argc, argv);
-    // The window's keyring too, when this session has one.
-    SecretStore::open();
     CliProgram program;
     return program.run(QCoreApplication::arguments());
 }

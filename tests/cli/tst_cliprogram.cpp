@@ -641,6 +641,23 @@ private slots:
         QVERIFY(run.out.startsWith(QStringLiteral("ORVO DESCONHECIDO - ")));
         QVERIFY(run.err.contains(QStringLiteral("não foi possível gravar")));
 
+        // A code the window moved into the desktop's keyring, which a timer outside the user's
+        // session cannot reach: asked without it, the module would answer as if it were wrong.
+        Register::saveUfFed(QStringLiteral("35 - SP - SÃO PAULO"));
+        {
+            QSettings module(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
+                             QStringLiteral("zev"));
+            module.remove(QStringLiteral("GROUP_SETTINGS/ACTIVATION_COD"));
+            module.setValue(QStringLiteral("GROUP_SETTINGS/ACTIVATION_COD_KEYRING"), true);
+        }
+        m_sim.reset();
+        run = cli({QStringLiteral("saude")});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.out.startsWith(QStringLiteral("ORVO DESCONHECIDO - o código de ativação está no chaveiro")),
+                 qPrintable(run.out));
+        QVERIFY(!m_sim.lastCall().startsWith(QStringLiteral("ConsultarStatusOperacional")));
+        Register::saveActivationCode(kCode);
+
         m_sim.reset();
         InstanceGuard window(QStringLiteral("9B05BB5F-35A0-6F87-AD93-18185D714342"));
         QVERIFY(window.claim());

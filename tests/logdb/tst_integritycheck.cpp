@@ -11,8 +11,9 @@
 namespace {
 const int kPageSize = 4096;
 
-// A sound database of about a hundred pages: one table of long rows.
-bool makeDatabase(const QString& path)
+// A sound database of about a hundred pages: one table of long rows; with a write-ahead log like
+// the program's own file, when asked.
+bool makeDatabase(const QString& path, bool wal = false)
 {
     const QString name = QStringLiteral("maker_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool made = false;
@@ -22,6 +23,7 @@ bool makeDatabase(const QString& path)
         if (db.open()) {
             QSqlQuery query(db);
             made = query.exec(QStringLiteral("PRAGMA page_size = %1").arg(kPageSize)) &&
+                   (!wal || query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) &&
                    query.exec(QStringLiteral("CREATE TABLE MessageTable(id INTEGER PRIMARY KEY, msg TEXT)")) &&
                    db.transaction();
             for (int i = 0; made && i < 2000; ++i)
@@ -66,6 +68,7 @@ private slots:
         QTest::addColumn<int>("quick");
         QTest::addColumn<int>("full");
         QTest::newRow("sound") << "sound" << int(IntegrityCheck::Sound) << int(IntegrityCheck::Sound);
+        QTest::newRow("sound, write-ahead log") << "wal" << int(IntegrityCheck::Sound) << int(IntegrityCheck::Sound);
         QTest::newRow("empty file") << "empty" << int(IntegrityCheck::Sound) << int(IntegrityCheck::Sound);
         QTest::newRow("not a database") << "garbage" << int(IntegrityCheck::Damaged) << int(IntegrityCheck::Damaged);
         QTest::newRow("broken header") << "header" << int(IntegrityCheck::Damaged) << int(IntegrityCheck::Damaged);
@@ -81,8 +84,8 @@ private slots:
         QFETCH(int, full);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zev_db.db"));
-        if (kind == QLatin1String("sound") || kind == QLatin1String("deep"))
-            QVERIFY(makeDatabase(path));
+        if (kind == QLatin1String("sound") || kind == QLatin1String("deep") || kind == QLatin1String("wal"))
+            QVERIFY(makeDatabase(path, kind == QLatin1String("wal")));
         if (kind == QLatin1String("deep"))
             QVERIFY(spoilPage(path, 60));
         if (kind == QLatin1String("empty") || kind == QLatin1String("garbage") || kind == QLatin1String("header")) {

@@ -514,6 +514,21 @@ TestCase {
         verify(findChild(dialog, "resultStatus").text.indexOf("Não foi possível gravar") === 0)
     }
 
+    // The folder chooser is built on the first "Salvar" and the rows go where it is told.
+    function test_saveButtonOpensTheFolderChooser() {
+        var dialog = pressAndWait("buttonConsult")
+        compare(findChild(page, "resultFolderChooser"), null)
+        mouseClick(findChild(dialog, "saveButton"))
+        var chooser = findChild(page, "resultFolderChooser")
+        verify(chooser)
+        tryCompare(chooser, "opened", true)
+        compare(chooser.title, "Pasta onde salvar o retorno")
+        verify(chooser.selectFolder)
+        chooser.chosen("file://" + OrvoSim.root)
+        var status = findChild(dialog, "resultStatus").text
+        verify(status.indexOf("Salvo em " + OrvoSim.root + "/ConsultarSAT_") === 0, status)
+    }
+
     function openChangeCode() {
         press("buttonChangeCode")
         var dialog = findChild(page, "dialogChangeKey")

@@ -1,6 +1,7 @@
 #include "qmltestsetup.h"
 
 #include "elevationfallback.h"
+#include "enterpressesbuttons.h"
 #include "fileio.h"
 #include "fiscalmodule.h"
 #include "log.h"
@@ -66,6 +67,11 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:///"));
     // Drawn like the program under the same renderer, screenshots included.
     ElevationFallback::install(engine);
+    // Enter presses a focused button, as in the program.
+    if (!m_enterPressesButtons) {
+        m_enterPressesButtons = new EnterPressesButtons(this);
+        QCoreApplication::instance()->installEventFilter(m_enterPressesButtons);
+    }
     QQmlContext* context = engine->rootContext();
     context->setContextProperty(QStringLiteral("g_settings"), m_settings);
     context->setContextProperty(QStringLiteral("g_network"), m_network);

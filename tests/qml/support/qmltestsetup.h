@@ -9,6 +9,7 @@ class Settings;
 class NetworkConfig;
 class FileIO;
 class SimHooks;
+class EnterPressesButtons;
 
 // Brings a Quick Test program up the way start-up brings up the program: a sandboxed profile
 // (settings, data, the substitute module's state), the program log and the module table on their
@@ -36,6 +37,7 @@ private:
     NetworkConfig* m_network = nullptr;
     FileIO* m_fileIO = nullptr;
     SimHooks* m_sim = nullptr;
+    EnterPressesButtons* m_enterPressesButtons = nullptr;
     bool m_databaseDown = false;
 };
 

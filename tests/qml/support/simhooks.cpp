@@ -4,6 +4,7 @@
 #include "log.h"
 
 #include <QDebug>
+#include <QQuickItem>
 #include <QDir>
 #include <QSqlQuery>
 #include <QFile>
@@ -134,6 +135,66 @@ int SimHooks::logCount(const QString& text) const
 QString SimHooks::driverInForce() const
 {
     return FiscalModule::dllPath();
+}
+
+namespace {
+// Words, not only the icon font's glyphs (they sit in Unicode's private use area).
+bool inWords(const QString& name)
+{
+    bool letter = false;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF)
+            return false;
+        letter = letter || c.isLetter();
+    }
+    return letter;
+}
+
+// What a screen reader calls the control: its Accessible.name (the attached object is a child of
+// the item), or for a button its text. A field or a list has no name of its own: its value is
+// not what it is for.
+QString accessibleName(QQuickItem* item)
+{
+    const QObjectList children = item->children();
+    for (QObject* child : children) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
+            const QString name = child->property("name").toString();
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    if (item->inherits("QQuickAbstractButton"))
+        return item->property("text").toString();
+    // The text field of an editable list is read out under the list's name.
+    QQuickItem* holder = item->parentItem();
+    if (holder && holder->inherits("QQuickComboBox"))
+        return accessibleName(holder);
+    return QString();
+}
+
+void collectUnnamed(QQuickItem* item, QStringList& unnamed)
+{
+    if (!item || !item->isVisible() || !item->isEnabled())
+        return;
+    if (item->activeFocusOnTab() && !inWords(accessibleName(item))) {
+        unnamed << QStringLiteral("%1 %2 \"%3\"")
+                       .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(),
+                            item->property("text").toString());
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectUnnamed(child, unnamed);
+}
+} // namespace
+
+QStringList SimHooks::unnamedControls(QObject* root) const
+{
+    QStringList unnamed;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        collectUnnamed(item, unnamed);
+    else if (root)
+        qWarning() << "unnamedControls: not an item" << root;
+    return unnamed;
 }
 
 bool SimHooks::copyFile(const QString& from, const QString& to) const

@@ -57,6 +57,10 @@ public:
     Q_INVOKABLE int logCount(const QString& text) const;
     // The driver library the module control uses now (process-wide, as the pages set it).
     Q_INVOKABLE QString driverInForce() const;
+    // The controls under `root` that the keyboard reaches (visible, enabled, in the Tab chain)
+    // and that a screen reader could not name in words: no accessible name, or only glyphs.
+    // Each as "Type objectName \"text\"".
+    Q_INVOKABLE QStringList unnamedControls(QObject* root) const;
     // The value of an environment variable of the test program; empty when it is not set.
     Q_INVOKABLE QString environment(const QString& name) const;
     // Copies a file, making the folders on the way; false when it could not.
