@@ -178,8 +178,12 @@ void LogViewController::onReceived(const QJsonObject& obj)
     setExtracting(false);
     const QString payload = obj.value(QStringLiteral("payload")).toString();
     const QString message = answerMessage(payload);
-    // The answer carries the whole log; the advice needs only its first fields.
-    const QString hint = AnswerAdvice::hintFor(payload.section(QLatin1Char('|'), 0, 3));
+    // The answer carries the whole log; the advice needs only its first four fields, taken
+    // without cutting the rest (up to a hundred megabytes) into copies.
+    int fourth = -1;
+    for (int i = 0; i < 4 && (i == 0 || fourth >= 0); ++i)
+        fourth = payload.indexOf(QLatin1Char('|'), fourth + 1);
+    const QString hint = AnswerAdvice::hintFor(fourth < 0 ? payload : payload.left(fourth));
     if (message != m_result || hint != m_hint) {
         m_result = message;
         m_hint = hint;
