@@ -151,7 +151,7 @@ ApplicationWindow {
         id: trayIcon
         objectName: "trayIcon"
         visible: true
-        iconName: "icon-on"
+        icon.name: "icon-on"
         tooltip: qsTr("Ativador - Orvo ") + Qt.application.version
 
         menu: Menu {

@@ -42,14 +42,14 @@ Dialog {
         return (inside ? inside[1] : filter).split(" ").filter(function (p) { return p !== "" })
     }
 
-    function enter(url) {
+    function openFolder(url) {
         currentFolder = url
         list.currentIndex = -1
     }
 
     function up() {
         if (String(folders.parentFolder) !== "")
-            enter(folders.parentFolder)
+            openFolder(folders.parentFolder)
     }
 
     // Enter or a double click on an entry.
@@ -57,7 +57,7 @@ Dialog {
         if (index < 0)
             return
         if (folders.get(index, "fileIsDir"))
-            enter(folders.get(index, "fileURL"))
+            openFolder(folders.get(index, "fileURL"))
         else
             accept()
     }
@@ -126,7 +126,7 @@ Dialog {
                 font.family: FontAwesome.fontFamilySolid
                 text: FontAwesome.home + "  Pasta pessoal"
                 Accessible.name: "Pasta pessoal"
-                onClicked: chooser.enter(chooser.home)
+                onClicked: chooser.openFolder(chooser.home)
             }
             Label {
                 objectName: "shownPath"
