@@ -309,7 +309,7 @@ void TestSecretStore::firstUseAsksOnlyWhenASecretNeedsIt()
     // Nothing saved: nothing to ask the keyring for, and it is not asked.
     QCOMPARE(Register::readActivationCode(), QString());
     QCOMPARE(NetworkConfig().lanConfig()->proxyPassWord(), QString());
-    QVERIFY(!g_messages.join(QLatin1Char('\n')).contains(QStringLiteral("keyring")));
+    QVERIFY(!m_messages->messages().join(QLatin1Char('\n')).contains(QStringLiteral("keyring")));
 
     // A save needs it: asked once, found missing, and the code stays enciphered in the file.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no system keyring.*enciphered")));
