@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/commandline.h"
+#include "app/deferredstart.h"
 #include "app/firstframereport.h"
 #include "app/installationid.h"
 #include "app/qmlregistration.h"
@@ -127,8 +128,11 @@ int runApplication(int argc, char** argv)
     qCInfo(lcApp) << "Application started successfully.";
     // Settings readable by their owner only, and nothing left from a save that was cut short.
     PrivateFiles::secureSettings();
-    // Before the settings are read: the activation codes and passwords may be in the keyring.
-    SecretStore::open();
+    // The activation codes and passwords may be in the keyring. It is asked only once a secret
+    // needs it, and the window's first frame does not wait for it: the secrets read before that
+    // frame are read again from the keyring right after it (see DeferredStart).
+    SecretStore::openOnFirstUse();
+    SecretStore::holdReads();
 
     QIcon::setThemeName(QStringLiteral("morel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));
@@ -161,9 +165,12 @@ int runApplication(int argc, char** argv)
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine->rootObjects().isEmpty())
         return -1;
-    FirstFrameReport::watch(qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst()));
+    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    FirstFrameReport::watch(window);
+    auto deferred = std::make_unique<DeferredStart>(window, settings, network);
 
     const int status = app->exec();
+    deferred.reset();
     engine.reset();
     // A driver call still answering gets a moment to finish and have its record written; one
     // that hangs is left behind rather than keeping the program from closing.
