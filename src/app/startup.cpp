@@ -29,6 +29,8 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -135,7 +137,15 @@ int runApplication(int argc, char** argv)
     SecretStore::holdReads();
 
     QIcon::setThemeName(QStringLiteral("morel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));
+    // The pictures of ZEV.ico as PNG files, read as PNG by Qt itself: a picture of unstated format
+    // is first offered to every image format plugin (SVG among them), loading them all.
+    QIcon windowIcon;
+    for (int size : {16, 32, 48, 256}) {
+        QImageReader reader(QStringLiteral(":/images/window-icon-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        windowIcon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    QApplication::setWindowIcon(windowIcon);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     InstallationId::ensure();
