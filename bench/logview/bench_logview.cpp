@@ -259,7 +259,6 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     OrvoTest::isolate(dir.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir.path() + QStringLiteral("/system"));
     // The page's debug lines would go to the program log: quiet, as on a technician's machine.
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     OrvoTest::startLog();

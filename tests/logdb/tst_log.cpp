@@ -1,9 +1,9 @@
 #include "logdb/log.h"
+#include "profile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
@@ -39,13 +39,13 @@ private:
     QJsonArray rowsWithMsg(const QString& pattern);
     // Keeps the log's worker thread busy until the returned semaphore is released.
     QSemaphore* holdWriter();
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestLog::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     Log* log = Log::instance();
     QCOMPARE(Log::instance(), log);
     QCOMPARE(Log::start(), log);
@@ -65,7 +65,7 @@ QJsonArray TestLog::rowsWithMsg(const QString& pattern)
 
 void TestLog::databaseInDataFolder()
 {
-    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("Central Orvo/database/zev_db.db"))));
+    QVERIFY(QFile::exists(m_profile.dataPath(QStringLiteral("Central Orvo/database/zev_db.db"))));
     QCOMPARE(Log::instance()->getTableByName(DbManager::MessageTable), QStringLiteral("MessageTable"));
 }
 
@@ -80,8 +80,7 @@ void TestLog::messagesBeforeTheThreadAreKept()
 {
     const QJsonArray rows = rowsWithMsg(QStringLiteral("%database folder:%"));
     QCOMPARE(rows.size(), 1);
-    QVERIFY(rows.at(0).toObject().value("msg").toString().contains(
-        m_dir.filePath(QStringLiteral("Central Orvo/database"))));
+    QVERIFY(rows.at(0).toObject().value("msg").toString().contains(m_profile.databaseFolder()));
 }
 
 void TestLog::warningBecomesRow()
