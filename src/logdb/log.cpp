@@ -61,8 +61,9 @@ Log* Log::start(const QString& fileName)
 {
     Log* log = instance();
     log->createDatabase(fileName);
-    if (log->manager())
-        createSchema(*log->manager());
+    log->createTableMsgLog();
+    log->createTableTransaction();
+    log->createTableExtrairLogs();
     log->startThread();
     return log;
 }
@@ -144,14 +145,42 @@ void Log::createDatabase(const QString& fileName)
     connect(DbManager::notices(), &DbNotices::unwritable, this, &Log::databaseUnwritable);
 }
 
+void Log::createTableMsgLog()
+{
+    if (manager())
+        createMessageTable(*manager());
+}
+
+void Log::createTableTransaction()
+{
+    if (manager())
+        createTransactionTable(*manager());
+}
+
+void Log::createTableExtrairLogs()
+{
+    if (manager())
+        createExtractedTable(*manager());
+}
+
 void Log::createSchema(DbManager& db)
 {
     createMessageTable(db);
+    createTransactionTable(db);
+    createExtractedTable(db);
+}
+
+void Log::createTransactionTable(DbManager& db)
+{
     db.createRingTable(DbManager::TransactionTable,
                        DbManager::timestampColumn() +
                            QStringLiteral("src VARCHAR(50), lv_log CHAR(4), function VARCHAR(50), code VARCHAR(30), "
                                           "session CHAR(6), msg TEXT, msg_size INTEGER"),
                        5000);
+}
+
+void Log::createExtractedTable(DbManager& db)
+{
     db.createRingTable(DbManager::ExtrairLogsTable,
                        QStringLiteral("serialnumber VARCHAR(50) NOT NULL, datetime VARCHAR(14), process VARCHAR(20), "
                                       "type VARCHAR(10), details TEXT"),

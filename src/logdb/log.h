@@ -35,11 +35,17 @@ public:
     static Log* start(const QString& fileName = QStringLiteral("zev_db.db"));
 
     void createDatabase(const QString& fileName);
+    // The tables on the log's own file, before its thread starts.
+    void createTableMsgLog();
+    void createTableTransaction();
+    void createTableExtrairLogs();
     void startThread();
 
     // MessageTable, TransactionTable and ExtrairLogsTable on `db`, in that order.
     static void createSchema(DbManager& db);
     static void createMessageTable(DbManager& db);
+    static void createTransactionTable(DbManager& db);
+    static void createExtractedTable(DbManager& db);
     static void writeMessage(DbManager& db, const QString& level, const QString& function, const QString& msg,
                              int sent);
     static void writeTransaction(DbManager& db, const QString& level, const QString& function, const QString& code,
