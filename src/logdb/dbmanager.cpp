@@ -2,6 +2,7 @@
 
 #include "logdb/integritycheck.h"
 #include "logdb/logdblog.h"
+#include "logdb/walcheckpointer.h"
 #include "logdb/privatefiles.h"
 #include "logdb/writenotices.h"
 
@@ -115,6 +116,17 @@ DbManager::DbManager(const QString& directory, const QString& fileName, QObject*
 
 DbManager::~DbManager() = default;
 
+void DbManager::checkpointElsewhere()
+{
+    if (!m_checkpointer)
+        m_checkpointer = std::make_unique<WalCheckpointer>(m_databasePath);
+}
+
+void DbManager::stopCheckpoints()
+{
+    m_checkpointer.reset();
+}
+
 void DbManager::init(const QString& directory, const QString& fileName)
 {
     m_databaseDir = QDir(directory).absolutePath();
@@ -183,6 +195,7 @@ void DbManager::stopWorker(DbManager* manager, QThread* worker)
         QMetaObject::invokeMethod(manager, "releaseThreadResources", Qt::BlockingQueuedConnection);
     worker->quit();
     worker->wait();
+    manager->stopCheckpoints();
 }
 
 void DbManager::moveAsideIfDamaged()
@@ -210,6 +223,9 @@ QString DbManager::connectionDb(QSqlDatabase& db)
             pragma.exec(QStringLiteral("PRAGMA cache_size = 16384"));
             pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
             pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            // The writer's commits do not copy the log into the file: a thread of its own does.
+            if (m_checkpointer && QThread::currentThread() == thread())
+                pragma.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             reapWithThread(name);
             qCDebug(lcLogDb) << "Database: connection ok" << m_databasePath << name;
         } else {
@@ -533,7 +549,10 @@ void DbManager::commitPending()
     QSqlDatabase db = QSqlDatabase::database(m_groupConnection, false);
     if (!db.isValid())
         return;
-    if (!db.commit()) {
+    if (db.commit()) {
+        if (m_checkpointer)
+            m_checkpointer->committed(qMax(1, m_groupRows));
+    } else {
         const QSqlError error = db.lastError();
         const int rows = m_groupRows;
         db.rollback();

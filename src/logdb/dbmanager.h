@@ -10,6 +10,8 @@
 #include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QStringView>
+
+#include <memory>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -32,6 +34,8 @@ signals:
 // file. Every thread gets its own connection; the manager's own thread groups the writes that
 // pile up in its queue into one transaction. What the tables hold, and how they are written and
 // read, belongs to each table's owner.
+class WalCheckpointer;
+
 class DbManager : public QObject
 {
     Q_OBJECT
@@ -97,6 +101,12 @@ public:
     // A failure is said with `failure` before the driver's text (and the statement, when asked).
     bool write(const QString& sql, const QVariantList& values, const QString& failure, bool withQueryText = false);
 
+    // From now on the manager's own thread leaves checkpoints to a connection and a thread of
+    // their own; called before that thread starts.
+    void checkpointElsewhere();
+    // Ends that, after the manager's thread stopped.
+    void stopCheckpoints();
+
 public slots:
     QString getTableByName(DbManager::TABLES_DB table);
     QJsonArray getResultTable(const QString& sql);
@@ -139,6 +149,8 @@ private:
     int m_writeDepth = 0;
     int m_groupRows = 0;
     QElapsedTimer m_groupTimer;
+    // Set before the manager's thread starts and cleared after it stopped.
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
 };
 
 Q_DECLARE_METATYPE(DbManager::TABLES_DB)

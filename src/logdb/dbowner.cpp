@@ -27,6 +27,7 @@ bool DbOwner::startWorker()
     if (!m_manager || m_thread)
         return false;
     m_thread = new EventLoopThread(m_threadName); // lives as long as the process
+    m_manager->checkpointElsewhere();
     m_manager->moveToThread(m_thread);
     m_thread->start(m_priority);
     return true;
