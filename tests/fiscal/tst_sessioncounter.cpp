@@ -176,8 +176,10 @@ void TestSessionCounter::neverRepeatedAfterAKill()
         const QList<uint> numbers = numbersOf(child.readAllStandardOutput(), &failed);
         QVERIFY(!failed);
         for (uint n : numbers) {
-            QVERIFY2(used.isEmpty() || n > used.last(),
-                     qPrintable(QStringLiteral("round %1: %2 after %3").arg(round).arg(n).arg(used.last())));
+            // The message is made on every check, also before the first number is in.
+            const uint last = used.isEmpty() ? 0u : used.last();
+            QVERIFY2(used.isEmpty() || n > last,
+                     qPrintable(QStringLiteral("round %1: %2 after %3").arg(round).arg(n).arg(last)));
             used << n;
         }
     }
