@@ -1,6 +1,6 @@
 // The settings cipher on damaged or hostile stored values: deciphering never crashes, and what is
 // enciphered always comes back unchanged. The first eight bytes are the key, the ninth the modes.
-#include "simplecrypt.h"
+#include "settings/simplecrypt.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The module's log field as ExtrairLogs may carry it (Base64 with stray characters, wrapped
 // lines, "|" inside texts, cut or Windows-1252 characters, zero bytes): it always decodes, into as
 // many records as it has lines, and batch by batch into the same records as all at once.
-#include "modulelogdecoder.h"
+#include "fiscal/modulelogdecoder.h"
 
 #include <cstdint>
 #include <cstdlib>

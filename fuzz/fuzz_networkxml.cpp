@@ -1,10 +1,10 @@
 // The interface documents sent to the module, built from whatever the technician typed: one value
 // a line, in the order below. A document always parses when the values sent unescaped hold no
 // markup, the escaped values come back exactly, and the masked copy shows no secret.
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "networkconfig.h"
-#include "wificonfig.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkconfig.h"
+#include "network/wificonfig.h"
 
 #include <QMap>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // display rows are always a JSON array of {"name", "value"} rows, at least one for each of the
 // session, the code and the message, whatever the text; and the health judging of the answer and
 // of its rows always ends with a verdict.
-#include "healthjudge.h"
-#include "statusrender.h"
+#include "fiscal/statusrender.h"
+#include "health/healthjudge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

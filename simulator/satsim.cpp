@@ -4,8 +4,8 @@
 // Tests can script the next answer of any function through the OrvoSim* exports; training and
 // tests can also make every answer slow, empty, null or garbled (faults.h).
 
+#include "fiscal/satabi.h"
 #include "faults.h"
-#include "satabi.h"
 #include "simmodule.h"
 
 #include <QByteArray>

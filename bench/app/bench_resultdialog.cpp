@@ -1,11 +1,12 @@
 // A 58-field status answer from `received` to the result dialog filled and drawn, beside a
 // 5-field answer (the floor: the same dialog, nearly nothing to lay out). Offscreen, software
 // renderer, the real functions page in a window.
-#include "fileio.h"
-#include "networkconfig.h"
-#include "qmlregistration.h"
-#include "settings.h"
-#include "statusrender.h"
+#include "app/qmlregistration.h"
+#include "fiscal/statusrender.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "settings/settings.h"
+#include "ui/fileio.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -68,8 +69,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QUICK_BACKEND", "software");
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
+    Identity::apply();
     QGuiApplication app(argc, argv);
     QTemporaryDir sandbox;
     // Settings and data of its own, never the user's.

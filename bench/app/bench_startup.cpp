@@ -4,8 +4,8 @@
 //
 //   bench_startup [runs]              the comparison (default 10 runs of each)
 //   bench_startup --child app|minimal one start, measured (what the comparison runs)
-#include "firstframereport.h"
-#include "startup.h"
+#include "app/firstframereport.h"
+#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

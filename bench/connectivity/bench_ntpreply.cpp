@@ -1,6 +1,6 @@
-#include "ntpclient.h"
-#include "ntpreply.h"
-#include "ntptimestamp.h"
+#include "connectivity/ntpclient.h"
+#include "connectivity/ntpreply.h"
+#include "connectivity/ntptimestamp.h"
 
 #include <QDateTime>
 #include <QtEndian>

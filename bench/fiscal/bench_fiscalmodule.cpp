@@ -2,13 +2,13 @@
 // thread (beside the bare decode-and-split floor), and the round trip of one ConsultarSAT; each
 // with the driver in its host process and inside the program, in turns, in the same run.
 // Runs in a temporary settings and data folder; the program log goes to a temporary database.
-#include "driverhostclient.h"
-#include "driversat.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "log.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/driversat.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
 #include "orvotest.h"
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // beside the ceiling: a plain SQLite loop inserting the same rows in one transaction. A burst
 // longer than the table's ring is not all written: the oldest, which the ring would delete, are
 // counted and let go, so the capture can outrun the ceiling.
-#include "dbmanager.h"
-#include "log.h"
+#include "logdb/dbmanager.h"
+#include "logdb/log.h"
 #include "peakmemory.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // Prints the peak memory above idle, the rows kept per second and the rows the ring let go, beside
 // the floor of the same machine in the same run: one thread inserting the same rows into SQLite
 // directly, in one transaction, for the same table.
-#include "dbmanager.h"
-#include "log.h"
+#include "logdb/dbmanager.h"
+#include "logdb/log.h"
 #include "peakmemory.h"
 
 #include <QCoreApplication>

@@ -15,16 +15,17 @@
 // "bench_logview --screenshots FOLDER" instead shows the whole program with a made-up module log
 // of a few thousand lines and saves three pictures of the log page into FOLDER: the table, the
 // table narrowed by a keyword, and the message after "Salvar Log".
-#include "fileio.h"
-#include "fiscalmodule.h"
-#include "log.h"
-#include "logtablemodel.h"
-#include "modulelogdecoder.h"
-#include "modulestable.h"
-#include "networkconfig.h"
+#include "app/qmlregistration.h"
+#include "fiscal/fiscalmodule.h"
+#include "fiscal/modulelogdecoder.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "models/logtablemodel.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "settings/settings.h"
+#include "ui/fileio.h"
 #include "orvotest.h"
-#include "qmlregistration.h"
-#include "settings.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -250,8 +251,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QT_QUICK_BACKEND", "software");
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
+    Identity::apply();
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     QApplication app(argc, argv);
     const bool pictures = argc > 2 && QByteArray(argv[1]) == "--screenshots";

@@ -1,6 +1,6 @@
 // Keyword filtering and sorting of 100 000 log rows (five roles) through the proxy, as the log
 // viewer does when the search text or the sort column changes.
-#include "sortfilterproxymodel.h"
+#include "models/sortfilterproxymodel.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>

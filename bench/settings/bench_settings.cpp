@@ -1,8 +1,9 @@
 // How long the settings dialog's Ok and a start-up load take: the cipher alone, and the store
 // round trips that open, parse and write the settings file for every value.
-#include "networkconfig.h"
-#include "register.h"
-#include "simplecrypt.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "settings/register.h"
+#include "settings/simplecrypt.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -80,8 +81,7 @@ BENCHMARK(networkSaveAndRead)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
+    Identity::apply();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -2,10 +2,10 @@
 // on the GUI thread: peak memory above idle and the longest GUI-thread gap, beside the floor of an
 // ordinary 58-field answer measured the same way in the same run; the driver in its host process
 // and inside the program.
-#include "driverhostclient.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "log.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
 #include "orvotest.h"
 #include "peakmemory.h"
 

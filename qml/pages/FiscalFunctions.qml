@@ -98,8 +98,6 @@ Page {
     }
 
     function send(code, data) {
-        // The library path is shared by every page; hand it over in case nothing has yet.
-        control.setDll(g_settings.dllPath)
         control.sendMessage(code, data)
     }
 
@@ -109,7 +107,7 @@ Page {
         startDialog()
         loader.item.titledlg = caption
         if (request.refusal.length > 0) {
-            loader.item.fill(caption, [{ name: "Mensagem", value: request.refusal }])
+            loader.item.fill(caption, resultRows.message(request.refusal))
             stopDialog()
             return
         }
@@ -126,8 +124,7 @@ Page {
         if (!loader.item)
             return
         loader.item.titledlg = qsTr("Retorno da função ") + obj.code
-        loader.item.fill(obj.code, resultRows.rows(obj.code, obj.payload), resultRows.verdict(obj.code, obj.payload),
-                         resultRows.endToEnd(obj.code, obj.payload))
+        loader.item.fill(obj.code, resultRows.answer(obj.code, obj.payload))
         loader.item.hint = advice.hint(obj.payload)
         stopDialog()
     }
@@ -171,14 +168,16 @@ Page {
             y: Math.round(parent.height / 10)
             onClosed: page.restoreFocus()
 
-            function fill(name, newRows, newVerdict, newCfe) {
+            // `answer` as ResultRows gives it: the rows, the part of them shown, the verdict and
+            // the CF-e.
+            function fill(name, answer) {
                 functionName = name
-                verdict = newVerdict || {}
-                cfe = newCfe || {}
-                rows = newRows
+                verdict = answer.verdict
+                cfe = answer.cfe
+                rows = answer.rows
                 listModel.clear()
                 // Megabytes of one value would hold the window while laid out: a part is shown.
-                listModel.append(resultRows.shownRows(newRows))
+                listModel.append(answer.shown)
             }
 
             // What leaves the program: the verdict's lines first, then the rows.
@@ -706,7 +705,7 @@ Page {
             page.startDialog()
             loader.item.titledlg = "Trocar Código Ativação"
             if (request.refusal.length > 0) {
-                loader.item.fill("Trocar Código Ativação", [{ name: "Mensagem", value: request.refusal }])
+                loader.item.fill("Trocar Código Ativação", resultRows.message(request.refusal))
                 page.stopDialog()
                 return
             }

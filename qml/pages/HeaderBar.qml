@@ -4,8 +4,6 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import FontAwesome 1.0
-import Orvo.FiscalCode 1.0
-import Orvo.FiscalModule 1.0
 import NtpTest 1.0
 import ServerTest 1.0
 import Orvo.Ui 1.0
@@ -15,10 +13,10 @@ Pane {
     height: 100
     width: parent ? parent.width : implicitWidth
 
-    property string g_ufName: "?"
+    property alias g_ufName: header.ufBadge
     property string g_clock: "? ?"
     property alias consultModule: timerConsultModule
-    property bool consulting: false
+    readonly property alias consulting: header.consulting
 
     LoggingCategory {
         id: uiLog
@@ -26,15 +24,9 @@ Pane {
         defaultLogLevel: LoggingCategory.Info
     }
     // Whether the module has answered a check yet: until then its state is not shown.
-    property bool answered: false
+    readonly property alias answered: header.answered
     // Why the circles show "?", for their tool tips.
-    readonly property string unknownState: {
-        if (g_ufName !== "?")
-            return ""
-        if (g_settings.ufName.split(" - ").length < 2)
-            return "\"?\": o estado (UF) do módulo não foi escolhido. Escolha a Federação nas configurações do módulo."
-        return "\"?\": o estado (UF) aparece depois da primeira consulta ao módulo, que ainda não respondeu."
-    }
+    readonly property alias unknownState: header.unknownState
 
     // Every module check's answer, for the tray to show.
     signal notification(string title, string message)
@@ -45,48 +37,22 @@ Pane {
     readonly property color dark: Material.color(Material.Grey, Material.Shade700)
     readonly property color green: Material.color(Material.Green, Material.Shade50)
 
+    HeaderBarController {
+        id: header
+        objectName: "headerBarController"
+        settings: g_settings
+        onNotification: function (title, message) {
+            toolbar.notification(title, message)
+        }
+    }
+
     Timer {
         id: timerConsultModule
         objectName: "timerConsultModule"
         interval: 1000
         repeat: false
         running: false
-        onTriggered: {
-            console.debug(uiLog, "[HeaderBAR]", FiscalCode.CONSULTAR_SAT)
-            // A driver that hangs keeps its call; asking again on every activation would pile up
-            // calls that all hang.
-            if (toolbar.consulting)
-                return
-            toolbar.consulting = true
-            control.setDll(g_settings.dllPath)
-            control.sendMessage(FiscalCode.CONSULTAR_SAT, "")
-        }
-    }
-
-    FiscalModule {
-        id: control
-        objectName: "headerControl"
-        onReceived: function (obj) {
-            toolbar.consulting = false
-            toolbar.answered = true
-            var payload = obj.payload
-            var sat = payload.indexOf("SAT")
-            var mfe = payload.indexOf("MFE")
-            var timeout = payload.indexOf("TIMEOUT")
-            console.debug(uiLog, "Header", JSON.stringify(obj), sat, mfe, timeout)
-            control.setDll(g_settings.dllPath)
-            toolbar.notification("Ativador Orvo", advice.sentence(g_settings.serialNumber, payload))
-            var uf = g_settings.ufName.split(" - ")
-            toolbar.g_ufName = uf.length > 1 ? uf[1] : "?"
-            if (sat >= 0 || mfe >= 0)
-                statusModule.color = toolbar.light
-            if (timeout >= 0)
-                statusModule.color = toolbar.dark
-        }
-    }
-
-    AnswerAdvice {
-        id: advice
+        onTriggered: header.consult()
     }
 
     NtpTest {
@@ -210,6 +176,12 @@ Pane {
         source: "SettingsDialog.qml"
     }
 
+    // Saved settings may name another module or driver: ask at once whether it answers.
+    Connections {
+        target: loaderSetting.item
+        function onSaved() { timerConsultModule.start() }
+    }
+
     Loader {
         id: loaderAbout
         active: false
@@ -263,6 +235,7 @@ Pane {
             glyph: FontAwesome.box
             caption: g_settings.serialNumber
             tip: "Comunicação com módulo fiscal"
+            color: header.moduleAnswering ? toolbar.light : toolbar.dark
         }
 
         StatusButton {

@@ -3,7 +3,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
-import Orvo.FiscalModule 1.0
+import Orvo.DriverCheck 1.0
 import Orvo.ModuleForm 1.0
 
 // The module's settings as the technician enters them. Every field edits g_settings at once;
@@ -22,36 +22,20 @@ Pane {
     // Why the chosen driver library cannot be used; empty when it can.
     property string driverProblem: ""
     readonly property color warning: Material.color(Material.Red)
-    readonly property var makers: ["Elgin", "NB-ORBITAL", "Tanca", "Sweda"]
+    readonly property var makers: ModuleForm.makers
 
-    FiscalModule {
-        id: control
-    }
-
-    // The page sits in the header's dialog in the program and on its own in the tests.
-    function closeDialog() {
-        if (typeof settingsDialog !== "undefined" && settingsDialog)
-            settingsDialog.close()
-    }
-
-    function startModuleCheck() {
-        if (typeof timerConsultModule !== "undefined" && timerConsultModule)
-            timerConsultModule.start()
-    }
-
-    function setDllByUf() {
-        console.debug(uiLog, "changeUf", g_settings.ufName, g_settings.dllPath)
-        control.setDll(g_settings.dllPath)
-    }
+    // "Ok" or "Cancel" was pressed: whatever holds the page closes it, and after a save asks
+    // the module whether it answers with what was saved.
+    signal finished(bool stored)
 
     // Whether the library chosen can be used is found out away from the window: loading a
     // library may take a while. Only the answer for the path still chosen is shown.
     function checkDriver() {
-        ModuleForm.diagnoseDriver(g_settings.dllPath)
+        DriverCheck.diagnoseDriver(g_settings.dllPath)
     }
 
     Connections {
-        target: ModuleForm
+        target: DriverCheck
         function onDriverDiagnosed(path, reason) {
             if (path !== g_settings.dllPath)
                 return
@@ -165,7 +149,6 @@ Pane {
         if (path === "")
             return
         g_settings.dllPath = path
-        control.setDll(path)
     }
 
     // Whether "Ok" or "Cancel" has closed the form.
@@ -181,8 +164,7 @@ Pane {
         settled = true
         console.debug(uiLog, "Ok clicked")
         g_settings.save()
-        closeDialog()
-        startModuleCheck()
+        finished(true)
     }
 
     function cancel() {
@@ -190,13 +172,11 @@ Pane {
         console.debug(uiLog, "Cancel clicked")
         // What was typed here is dropped: the stored module and its driver are the ones in force.
         g_settings.loadFromRegister()
-        control.setDll(g_settings.dllPath)
-        closeDialog()
+        finished(false)
     }
 
     Connections {
         target: g_settings
-        function onUfNameChanged() { page.setDllByUf() }
         function onDllPathChanged() { Qt.callLater(page.checkDriver) }
         function onCnpjChanged() { page.showCnpj(cnpjCompany, g_settings.cnpj) }
         function onCnpjSHChanged() { page.showCnpj(cnpjSwHouse, g_settings.cnpjSH) }
@@ -353,7 +333,6 @@ Pane {
                         var paths = ModuleForm.makerPaths(currentText, g_settings.logDllPath, g_settings.dllPath)
                         g_settings.logDllPath = paths.logDllPath
                         g_settings.dllPath = paths.dllPath
-                        control.setDll(g_settings.dllPath)
                     }
                     Connections {
                         target: g_settings
@@ -385,11 +364,7 @@ Pane {
                     model: g_settings.ufListName
                     currentIndex: g_settings.ufListName.indexOf(g_settings.ufName)
                     displayText: qsTr("Federação: ") + currentText
-                    onActivated: {
-                        g_settings.ufName = currentText
-                        page.setDllByUf()
-                    }
-                    onCurrentTextChanged: page.setDllByUf()
+                    onActivated: g_settings.ufName = currentText
                 }
 
                 Label {

@@ -18,8 +18,8 @@ Pane {
         defaultLogLevel: LoggingCategory.Info
     }
 
-    readonly property bool wifiShown: g_settings.ufCode !== "35" && g_settings.manufactorer !== "NB-ORBITAL"
-    readonly property bool gprsShown: g_settings.ufCode !== "35"
+    readonly property bool wifiShown: NetworkForm.wifiAvailable(g_settings.ufCode, g_settings.manufactorer)
+    readonly property bool gprsShown: NetworkForm.gprsAvailable(g_settings.ufCode)
     readonly property color warning: Material.color(Material.Red)
 
     // What keeps the configuration from being sent as it stands, by interface; empty when nothing.

@@ -20,8 +20,17 @@ Dialog {
     x: Math.round((parent.width - width) / 2)
     y: Math.round(parent.height / 20)
     onClosed: settingsPage.closedAside()
+
+    // The settings were stored with "Ok".
+    signal saved()
+
     ModuleSettingsPage {
         id: settingsPage
         anchors.fill: parent
+        onFinished: function (stored) {
+            settingsDialog.close()
+            if (stored)
+                settingsDialog.saved()
+        }
     }
 }

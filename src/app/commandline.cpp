@@ -1,4 +1,6 @@
-#include "commandline.h"
+#include "app/commandline.h"
+
+#include "process/identity.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -74,8 +76,8 @@ CommandLine::Verdict CommandLine::read(const QStringList& arguments)
     }
     if (parser.isSet(version)) {
         verdict.run = false;
-        verdict.output = QStringLiteral("Ativador Orvo %1 (Qt %2)\n")
-                             .arg(QStringLiteral(ORVO_APP_VERSION), QString::fromLatin1(qVersion()));
+        verdict.output = QStringLiteral("%1 %2 (Qt %3)\n")
+                             .arg(Identity::application(), Identity::version(), QString::fromLatin1(qVersion()));
         return verdict;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -1,4 +1,4 @@
-#include "firstframereport.h"
+#include "app/firstframereport.h"
 
 #include <QCoreApplication>
 #include <QFile>

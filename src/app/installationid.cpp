@@ -1,5 +1,6 @@
-#include "installationid.h"
-#include "applog.h"
+#include "app/installationid.h"
+
+#include "app/applog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

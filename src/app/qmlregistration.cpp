@@ -1,28 +1,30 @@
-#include "qmlregistration.h"
+#include "app/qmlregistration.h"
 
-#include "aboutinfo.h"
-#include "answeradvice.h"
-#include "dbmanager.h"
-#include "extractlog.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "functionrequest.h"
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "logcolumnsmodel.h"
-#include "logtablemodel.h"
-#include "logviewcontroller.h"
-#include "moduleform.h"
-#include "networkform.h"
-#include "ntpclient.h"
-#include "ntptest.h"
-#include "diagnosis.h"
-#include "resultexport.h"
-#include "resultrows.h"
-#include "servertest.h"
-#include "sortfilterproxymodel.h"
-#include "wificonfig.h"
-#include "windowplacement.h"
+#include "connectivity/ntpclient.h"
+#include "connectivity/ntptest.h"
+#include "connectivity/servertest.h"
+#include "fiscal/drivercheck.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/dbmanager.h"
+#include "logdb/extractlog.h"
+#include "models/logcolumnsmodel.h"
+#include "models/logtablemodel.h"
+#include "models/sortfilterproxymodel.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkform.h"
+#include "network/wificonfig.h"
+#include "settings/moduleform.h"
+#include "ui/aboutinfo.h"
+#include "ui/answeradvice.h"
+#include "ui/diagnosis.h"
+#include "ui/functionrequest.h"
+#include "ui/headerbarcontroller.h"
+#include "ui/logviewcontroller.h"
+#include "ui/resultexport.h"
+#include "ui/resultrows.h"
+#include "ui/windowplacement.h"
 
 #include <QSqlQuery>
 #include <QtQml>
@@ -45,6 +47,7 @@ void registerQmlTypes()
     qmlRegisterType<WindowPlacement>("Orvo.Ui", 1, 0, "WindowPlacement");
     qmlRegisterType<AboutInfo>("Orvo.Ui", 1, 0, "AboutInfo");
     qmlRegisterType<AnswerAdvice>("Orvo.Ui", 1, 0, "AnswerAdvice");
+    qmlRegisterType<HeaderBarController>("Orvo.Ui", 1, 0, "HeaderBarController");
     // The log viewer page: its controller makes the models the table shows.
     qmlRegisterType<LogViewController>("Orvo.Ui", 1, 0, "LogViewController");
     qmlRegisterUncreatableType<LogColumnsModel>("Orvo.Ui", 1, 0, "LogColumnsModel",
@@ -59,6 +62,9 @@ void registerQmlTypes()
     // The rules behind the two settings forms, one instance per engine.
     qmlRegisterSingletonType<ModuleForm>("Orvo.ModuleForm", 1, 0, "ModuleForm",
                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new ModuleForm; });
+    // Whether a chosen driver library can be used, asked for by the module settings page.
+    qmlRegisterSingletonType<DriverCheck>("Orvo.DriverCheck", 1, 0, "DriverCheck",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new DriverCheck; });
     qmlRegisterSingletonType<NetworkForm>("Orvo.NetworkForm", 1, 0, "NetworkForm",
                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new NetworkForm; });
 

@@ -1,5 +1,6 @@
-#include "qttranslations.h"
-#include "applog.h"
+#include "app/qttranslations.h"
+
+#include "app/applog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

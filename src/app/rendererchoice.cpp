@@ -1,5 +1,6 @@
-#include "rendererchoice.h"
-#include "applog.h"
+#include "app/rendererchoice.h"
+
+#include "app/applog.h"
 
 #include <QDebug>
 #include <QOffscreenSurface>

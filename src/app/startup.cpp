@@ -1,27 +1,28 @@
-#include "startup.h"
-#include "applog.h"
+#include "app/startup.h"
 
-#include "commandline.h"
-#include "elevationfallback.h"
-#include "enterpressesbuttons.h"
-#include "fiscalmodule.h"
-#include "installationid.h"
-#include "fileio.h"
-#include "firstframereport.h"
-#include "instanceguard.h"
-#include "integritycheck.h"
-#include "log.h"
-#include "modulestable.h"
-#include "networkconfig.h"
-#include "privatefiles.h"
-#include "qmlregistration.h"
-#include "qttranslations.h"
-#include "quitsignalwatcher.h"
-#include "rendererchoice.h"
-#include "secretstore.h"
-#include "sessioncounter.h"
-#include "settings.h"
-#include "writenotices.h"
+#include "app/applog.h"
+#include "app/commandline.h"
+#include "app/firstframereport.h"
+#include "app/installationid.h"
+#include "app/qmlregistration.h"
+#include "app/qttranslations.h"
+#include "app/rendererchoice.h"
+#include "fiscal/fiscalmodule.h"
+#include "fiscal/sessioncounter.h"
+#include "logdb/integritycheck.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "logdb/privatefiles.h"
+#include "logdb/writenotices.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "process/instanceguard.h"
+#include "process/quitsignalwatcher.h"
+#include "settings/secretstore.h"
+#include "settings/settings.h"
+#include "ui/elevationfallback.h"
+#include "ui/enterpressesbuttons.h"
+#include "ui/fileio.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -89,9 +90,7 @@ int runApplication(int argc, char** argv)
     // Qt 6 always scales for high-DPI screens.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 #endif
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
+    Identity::apply();
 
     // --help and --version answer before the application object, which would need a display.
     QStringList arguments;
@@ -144,6 +143,7 @@ int runApplication(int argc, char** argv)
 
     // Shared by every page for the whole run; the application object outlives the engine.
     auto* settings = new Settings(app.get());
+    FiscalModule::followDriverPath(settings);
     auto* network = new NetworkConfig(app.get());
     auto* fileIO = new FileIO;
     fileIO->setParent(app.get());

@@ -1,3 +1,3 @@
-#include "clilog.h"
+#include "cli/clilog.h"
 
 Q_LOGGING_CATEGORY(lcCli, "orvo.cli", QtInfoMsg)

@@ -1,25 +1,26 @@
-#include "cliprogram.h"
-#include "clilog.h"
+#include "cli/cliprogram.h"
 
-#include "driverhostclient.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "functionanswer.h"
-#include "functioncall.h"
-#include "functionrequest.h"
-#include "healthjudge.h"
-#include "healthreport.h"
-#include "instanceguard.h"
-#include "log.h"
-#include "logtablemodel.h"
-#include "logviewcontroller.h"
-#include "modulestable.h"
-#include "networkconfig.h"
-#include "quitsignalwatcher.h"
-#include "sessioncounter.h"
-#include "secretstore.h"
-#include "settings.h"
-#include "statusfields.h"
+#include "cli/clilog.h"
+#include "cli/functionanswer.h"
+#include "cli/functioncall.h"
+#include "cli/healthreport.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "fiscal/sessioncounter.h"
+#include "health/healthjudge.h"
+#include "health/statusfields.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "models/logtablemodel.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "process/instanceguard.h"
+#include "process/quitsignalwatcher.h"
+#include "settings/secretstore.h"
+#include "settings/settings.h"
+#include "ui/functionrequest.h"
+#include "ui/logviewcontroller.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -189,7 +190,7 @@ CliProgram::CliProgram(QObject* parent) : QObject(parent) {}
 
 QString CliProgram::versionText()
 {
-    return QStringLiteral("Ativador Orvo %1 (linha de comando)\n").arg(QStringLiteral(ORVO_APP_VERSION));
+    return QStringLiteral("%1 %2 (linha de comando)\n").arg(Identity::application(), Identity::version());
 }
 
 QString CliProgram::helpText()

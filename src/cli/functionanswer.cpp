@@ -1,9 +1,9 @@
-#include "functionanswer.h"
+#include "cli/functionanswer.h"
 
-#include "fiscalmodule.h"
-#include "networkconfig.h"
-#include "resultexport.h"
-#include "resultrows.h"
+#include "fiscal/fiscalmodule.h"
+#include "network/networkconfig.h"
+#include "ui/resultexport.h"
+#include "ui/resultrows.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "functioncall.h"
-#include "clilog.h"
+#include "cli/functioncall.h"
 
-#include "fiscalmodule.h"
+#include "cli/clilog.h"
+#include "fiscal/fiscalmodule.h"
 
 #include <QDebug>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #ifndef FUNCTIONCALL_H
 #define FUNCTIONCALL_H
 
-#include "logrecord.h"
+#include "models/logrecord.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "healthreport.h"
+#include "cli/healthreport.h"
 
-#include "healthfinding.h"
-#include "healththresholds.h"
+#include "health/healthfinding.h"
+#include "health/healththresholds.h"
 
 #include <QJsonArray>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #ifndef HEALTHREPORT_H
 #define HEALTHREPORT_H
 
-#include "healthverdict.h"
+#include "health/healthverdict.h"
 
 #include <QDateTime>
 #include <QJsonObject>

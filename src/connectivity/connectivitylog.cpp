@@ -1,3 +1,3 @@
-#include "connectivitylog.h"
+#include "connectivity/connectivitylog.h"
 
 Q_LOGGING_CATEGORY(lcConnectivity, "orvo.connectivity", QtInfoMsg)

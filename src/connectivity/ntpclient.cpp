@@ -1,7 +1,7 @@
-#include "ntpclient.h"
-#include "connectivitylog.h"
+#include "connectivity/ntpclient.h"
 
-#include "ntptimestamp.h"
+#include "connectivity/connectivitylog.h"
+#include "connectivity/ntptimestamp.h"
 
 #include <QDebug>
 #include <QUdpSocket>

@@ -1,7 +1,7 @@
 #ifndef NTPCLIENT_H
 #define NTPCLIENT_H
 
-#include "ntpreply.h"
+#include "connectivity/ntpreply.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "ntpreply.h"
+#include "connectivity/ntpreply.h"
 
-#include "ntptimestamp.h"
+#include "connectivity/ntptimestamp.h"
 
 #include <QtEndian>
 #include <cmath>

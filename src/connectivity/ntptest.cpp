@@ -1,7 +1,7 @@
-#include "ntptest.h"
-#include "connectivitylog.h"
+#include "connectivity/ntptest.h"
 
-#include "ntpclient.h"
+#include "connectivity/connectivitylog.h"
+#include "connectivity/ntpclient.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #ifndef NTPTEST_H
 #define NTPTEST_H
 
-#include "ntpreply.h"
+#include "connectivity/ntpreply.h"
 
 #include <QHostAddress>
 #include <QObject>

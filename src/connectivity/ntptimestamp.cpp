@@ -1,4 +1,4 @@
-#include "ntptimestamp.h"
+#include "connectivity/ntptimestamp.h"
 
 qint64 NtpTimestamp::toMSecsSinceEpoch(quint32 seconds, quint32 fraction)
 {

@@ -1,4 +1,4 @@
-#include "qreplytimeout.h"
+#include "connectivity/qreplytimeout.h"
 
 #include <QNetworkReply>
 #include <QTimerEvent>

@@ -1,8 +1,8 @@
-#include "servertest.h"
-#include "connectivitylog.h"
+#include "connectivity/servertest.h"
 
-#include "qreplytimeout.h"
-#include "register.h"
+#include "connectivity/connectivitylog.h"
+#include "connectivity/qreplytimeout.h"
+#include "settings/register.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>

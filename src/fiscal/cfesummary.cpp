@@ -1,4 +1,4 @@
-#include "cfesummary.h"
+#include "fiscal/cfesummary.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "driverdiagnosis.h"
-#include "fiscallog.h"
+#include "fiscal/driverdiagnosis.h"
 
-#include "driverhostclient.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscallog.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,5 +1,7 @@
-#include "driverhostclient.h"
-#include "fiscallog.h"
+#include "fiscal/driverhostclient.h"
+
+#include "fiscal/fiscallog.h"
+#include "process/identity.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -216,8 +218,8 @@ bool DriverHostClient::enabled()
         const QByteArray variable = qgetenv("ORVO_DRIVER_IN_PROCESS");
         if (!variable.isEmpty() && variable != "0")
             return false;
-        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                                 QStringLiteral("Ativador Orvo"));
+        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                                 Identity::application());
         if (settings.value(QStringLiteral("DRIVER/IN_PROCESS"), false).toBool())
             return false;
     }

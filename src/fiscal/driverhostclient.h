@@ -1,7 +1,7 @@
 #ifndef DRIVERHOSTCLIENT_H
 #define DRIVERHOSTCLIENT_H
 
-#include "driverhostprotocol.h"
+#include "fiscal/driverhostprotocol.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "driverhostprotocol.h"
+#include "fiscal/driverhostprotocol.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "driverhostserver.h"
-#include "fiscallog.h"
+#include "fiscal/driverhostserver.h"
 
-#include "driverdiagnosis.h"
-#include "driverhostclient.h"
-#include "satabi.h"
+#include "fiscal/driverdiagnosis.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscallog.h"
+#include "fiscal/satabi.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #ifndef DRIVERHOSTSERVER_H
 #define DRIVERHOSTSERVER_H
 
-#include "driverhostprotocol.h"
+#include "fiscal/driverhostprotocol.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "driversat.h"
-#include "fiscallog.h"
+#include "fiscal/driversat.h"
 
-#include "driverdiagnosis.h"
-#include "driverhostclient.h"
-#include "modulelogdecoder.h"
+#include "fiscal/driverdiagnosis.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscallog.h"
+#include "fiscal/modulelogdecoder.h"
 
 #include <QDebug>
 #include <QLibrary>

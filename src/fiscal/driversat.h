@@ -1,7 +1,7 @@
 #ifndef DRIVERSAT_H
 #define DRIVERSAT_H
 
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +24,6 @@ public:
     DriverSat& operator=(const DriverSat&) = delete;
 
     void setDllName(const QString& name);
-    QString dllName() const { return m_dllName; }
     void loadDLL();
 
     char* funcAtivarSAT(int numeroSessao, int subComando, const char* codigoDeAtivacao, const char* CNPJ, int cUF);

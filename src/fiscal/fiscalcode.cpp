@@ -1,3 +1,3 @@
-#include "fiscalcode.h"
+#include "fiscal/fiscalcode.h"
 
 FiscalCode::FiscalCode(QObject* parent) : QObject(parent) {}

@@ -1,4 +1,4 @@
-#include "fiscallog.h"
+#include "fiscal/fiscallog.h"
 
 Q_LOGGING_CATEGORY(lcFiscal, "orvo.fiscal", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcHost, "orvo.host", QtInfoMsg)

@@ -1,18 +1,19 @@
-#include "fiscalmodule.h"
-#include "fiscallog.h"
+#include "fiscal/fiscalmodule.h"
 
-#include "driverdiagnosis.h"
-#include "driverhostclient.h"
-#include "driversat.h"
-#include "fiscalcode.h"
-#include "fiscalrequestrelay.h"
-#include "log.h"
-#include "modulelogdecoder.h"
-#include "networkconfig.h"
-#include "register.h"
-#include "secretmask.h"
-#include "sessioncounter.h"
-#include "statusrender.h"
+#include "fiscal/driverdiagnosis.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/driversat.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscallog.h"
+#include "fiscal/fiscalrequestrelay.h"
+#include "fiscal/modulelogdecoder.h"
+#include "fiscal/sessioncounter.h"
+#include "fiscal/statusrender.h"
+#include "logdb/log.h"
+#include "logdb/secretmask.h"
+#include "network/networkconfig.h"
+#include "settings/register.h"
+#include "settings/settings.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -238,10 +239,23 @@ QString FiscalModule::dllPath()
 
 void FiscalModule::setDll(const QString& dllname)
 {
-    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << dllname;
+    setDriverPath(dllname);
+}
+
+void FiscalModule::followDriverPath(const Settings* settings)
+{
+    if (!settings)
+        return;
+    setDriverPath(settings->dllPath());
+    connect(settings, &Settings::dllPathChanged, settings, &FiscalModule::setDriverPath);
+}
+
+void FiscalModule::setDriverPath(const QString& path)
+{
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << path;
     QMutexLocker lock(&g_dllMutex);
-    g_dllPath = dllname;
-    DriverHostClient::driverPathChanged(dllname);
+    g_dllPath = path;
+    DriverHostClient::driverPathChanged(path);
 }
 
 QString FiscalModule::checkDriver(const QString& path) const

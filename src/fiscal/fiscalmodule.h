@@ -1,9 +1,9 @@
 #ifndef FISCALMODULE_H
 #define FISCALMODULE_H
 
-#include "icontrol.h"
-#include "logrecord.h"
-#include "logrecordflow.h"
+#include "fiscal/icontrol.h"
+#include "fiscal/logrecordflow.h"
+#include "models/logrecord.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -13,6 +13,7 @@
 
 class QThreadPool;
 class FiscalRequestRelay;
+class Settings;
 
 // What one request hands back to the GUI thread: the answer and the name of the function it
 // belongs to, carried together so overlapping requests can never swap them.
@@ -44,6 +45,10 @@ public:
 
     // Process-wide: the driver library path and the session counter are shared by every instance.
     static QString dllPath();
+    // The one place the program sets the driver library: from now on every module uses the one
+    // `settings` names, as the technician changes it.
+    static void followDriverPath(const Settings* settings);
+    static void setDriverPath(const QString& path);
     // Empty, with the reason in `error`, when no number could be kept for later runs.
     static QString nextSessionNumber(QString* error = nullptr);
 

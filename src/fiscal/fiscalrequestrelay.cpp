@@ -1,4 +1,4 @@
-#include "fiscalrequestrelay.h"
+#include "fiscal/fiscalrequestrelay.h"
 
 #include <QMetaMethod>
 

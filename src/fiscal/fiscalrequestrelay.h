@@ -1,8 +1,8 @@
 #ifndef FISCALREQUESTRELAY_H
 #define FISCALREQUESTRELAY_H
 
-#include "logrecord.h"
-#include "logrecordflow.h"
+#include "fiscal/logrecordflow.h"
+#include "models/logrecord.h"
 
 #include <QObject>
 #include <QString>

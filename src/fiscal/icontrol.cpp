@@ -1,7 +1,7 @@
-#include "icontrol.h"
-#include "fiscallog.h"
+#include "fiscal/icontrol.h"
 
-#include "fiscalcode.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscallog.h"
 
 #include <QDebug>
 

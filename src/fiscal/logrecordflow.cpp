@@ -1,4 +1,4 @@
-#include "logrecordflow.h"
+#include "fiscal/logrecordflow.h"
 
 #include <QDeadlineTimer>
 

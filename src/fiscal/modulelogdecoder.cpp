@@ -1,6 +1,6 @@
-#include "modulelogdecoder.h"
+#include "fiscal/modulelogdecoder.h"
 
-#include "statusrender.h"
+#include "fiscal/statusrender.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
 #ifndef MODULELOGDECODER_H
 #define MODULELOGDECODER_H
 
-#include "logrecord.h"
+#include "models/logrecord.h"
 
 #include <QString>
 #include <QStringView>

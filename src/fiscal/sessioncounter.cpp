@@ -1,5 +1,7 @@
-#include "sessioncounter.h"
-#include "fiscallog.h"
+#include "fiscal/sessioncounter.h"
+
+#include "fiscal/fiscallog.h"
+#include "process/identity.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,8 +15,8 @@ const QString kKey = QStringLiteral("SECTION/SECTION");
 
 QSettings* openSettings()
 {
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                         QStringLiteral("Ativador Orvo"));
+    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                         Identity::application());
 }
 
 // Another process of this user (a second program on the same settings) reserves its blocks under
@@ -25,7 +27,7 @@ QString lockPath(const QSettings& settings)
     if (file.isAbsolute())
         return file.absoluteFilePath() + QStringLiteral(".session-lock");
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return folder + QStringLiteral("/NB-ORBITAL/session.lock");
+    return folder + QLatin1Char('/') + Identity::organization() + QStringLiteral("/session.lock");
 }
 
 uint after(uint number, uint steps)

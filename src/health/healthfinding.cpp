@@ -1,4 +1,4 @@
-#include "healthfinding.h"
+#include "health/healthfinding.h"
 
 HealthFinding::HealthFinding(Area area, HealthLevel::Level level, const QString& figure, const QString& advice)
     : m_area(area), m_level(level), m_figure(figure), m_advice(advice)

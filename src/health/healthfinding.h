@@ -1,7 +1,7 @@
 #ifndef HEALTHFINDING_H
 #define HEALTHFINDING_H
 
-#include "healthlevel.h"
+#include "health/healthlevel.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "healthjudge.h"
+#include "health/healthjudge.h"
 
-#include "healththresholds.h"
+#include "health/healththresholds.h"
 
 #include <QLocale>
 #include <QtMath>

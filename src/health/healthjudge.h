@@ -1,8 +1,8 @@
 #ifndef HEALTHJUDGE_H
 #define HEALTHJUDGE_H
 
-#include "healthverdict.h"
-#include "statusfields.h"
+#include "health/healthverdict.h"
+#include "health/statusfields.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "healthlevel.h"
+#include "health/healthlevel.h"
 
 QString HealthLevel::name(Level level)
 {

@@ -1,4 +1,4 @@
-#include "healththresholds.h"
+#include "health/healththresholds.h"
 
 namespace {
 bool meets(HealthThresholds::Comparison comparison, double figure, double limit)

@@ -1,7 +1,7 @@
 #ifndef HEALTHTHRESHOLDS_H
 #define HEALTHTHRESHOLDS_H
 
-#include "healthlevel.h"
+#include "health/healthlevel.h"
 
 #include <QVector>
 

@@ -1,4 +1,4 @@
-#include "healthverdict.h"
+#include "health/healthverdict.h"
 
 #include <QJsonArray>
 #include <QVariantList>

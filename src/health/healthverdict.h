@@ -1,7 +1,7 @@
 #ifndef HEALTHVERDICT_H
 #define HEALTHVERDICT_H
 
-#include "healthfinding.h"
+#include "health/healthfinding.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "statusfields.h"
+#include "health/statusfields.h"
 
-#include "statusrender.h"
+#include "fiscal/statusrender.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
-#include "dbmanager.h"
-#include "logdblog.h"
+#include "logdb/dbmanager.h"
 
-#include "integritycheck.h"
-#include "privatefiles.h"
-#include "writenotices.h"
+#include "logdb/integritycheck.h"
+#include "logdb/logdblog.h"
+#include "logdb/privatefiles.h"
+#include "logdb/writenotices.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -69,7 +69,6 @@ public:
     static QString storedText(const QString& text, int maxChars);
 
     QString databasePath() const { return m_databasePath; }
-    QString databaseDirectory() const { return m_databaseDir; }
 
     bool isOpen();
     void setSource(const QString& source);

@@ -1,8 +1,8 @@
-#include "dbowner.h"
-#include "logdblog.h"
+#include "logdb/dbowner.h"
 
-#include "dbmanager.h"
-#include "eventloopthread.h"
+#include "logdb/dbmanager.h"
+#include "logdb/eventloopthread.h"
+#include "logdb/logdblog.h"
 
 #include <QDebug>
 

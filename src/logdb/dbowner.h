@@ -41,4 +41,20 @@ private:
     DbManager* m_manager = nullptr;
 };
 
+// An owner of which the process has one, made on first use and kept until the process ends:
+// `class Table : public SingleDbOwner<Table>`, with SingleDbOwner<Table> a friend so it may call
+// the private constructor.
+template <typename Owner> class SingleDbOwner : public DbOwner
+{
+public:
+    static Owner* instance()
+    {
+        static Owner* const owner = new Owner;
+        return owner;
+    }
+
+protected:
+    using DbOwner::DbOwner;
+};
+
 #endif // DBOWNER_H

@@ -1,5 +1,6 @@
-#include "eventloopthread.h"
-#include "logdblog.h"
+#include "logdb/eventloopthread.h"
+
+#include "logdb/logdblog.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
-#include "extractlog.h"
-#include "logdblog.h"
+#include "logdb/extractlog.h"
 
-#include "dbmanager.h"
-#include "log.h"
+#include "logdb/dbmanager.h"
+#include "logdb/log.h"
+#include "logdb/logdblog.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,20 +1,9 @@
-#include "fiscalfunctiontable.h"
+#include "logdb/fiscalfunctiontable.h"
 
 #include <QFileInfo>
-#include <QMutex>
-
-FiscalFunctionTable* FiscalFunctionTable::instance()
-{
-    static QBasicMutex createLock;
-    static FiscalFunctionTable* table = nullptr;
-    QMutexLocker locker(&createLock);
-    if (!table)
-        table = new FiscalFunctionTable; // lives as long as the process
-    return table;
-}
 
 FiscalFunctionTable::FiscalFunctionTable()
-    : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::HighestPriority)
+    : SingleDbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::HighestPriority)
 {
 }
 

@@ -1,20 +1,18 @@
 #ifndef FISCALFUNCTIONTABLE_H
 #define FISCALFUNCTIONTABLE_H
 
-#include "dbmanager.h"
-#include "dbowner.h"
+#include "logdb/dbmanager.h"
+#include "logdb/dbowner.h"
 
 #include <QJsonArray>
 #include <QString>
 
 // Record of fiscal functions kept for forwarding elsewhere (FiscalFunctionTable), written on a
 // worker thread of highest priority. Not set up by the program's start-up.
-class FiscalFunctionTable : public DbOwner
+class FiscalFunctionTable : public SingleDbOwner<FiscalFunctionTable>
 {
     Q_OBJECT
 public:
-    static FiscalFunctionTable* instance();
-
     void createDatabase(const QString& fileName);
     void startThread();
 
@@ -33,6 +31,7 @@ signals:
     void stopSendingCFeSignal(QString cfe);
 
 private:
+    friend class SingleDbOwner<FiscalFunctionTable>;
     FiscalFunctionTable();
 };
 

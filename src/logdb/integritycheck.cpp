@@ -1,5 +1,6 @@
-#include "integritycheck.h"
-#include "logdblog.h"
+#include "logdb/integritycheck.h"
+
+#include "logdb/logdblog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

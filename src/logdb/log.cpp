@@ -1,7 +1,7 @@
-#include "log.h"
-#include "logdblog.h"
+#include "logdb/log.h"
 
-#include "secretmask.h"
+#include "logdb/logdblog.h"
+#include "logdb/secretmask.h"
 
 #include <QDebug>
 #include <QFileInfo>

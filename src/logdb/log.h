@@ -1,8 +1,8 @@
 #ifndef LOG_H
 #define LOG_H
 
-#include "dbmanager.h"
-#include "dbowner.h"
+#include "logdb/dbmanager.h"
+#include "logdb/dbowner.h"
 
 #include <QJsonArray>
 #include <QMap>

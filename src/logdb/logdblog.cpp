@@ -1,3 +1,3 @@
-#include "logdblog.h"
+#include "logdb/logdblog.h"
 
 Q_LOGGING_CATEGORY(lcLogDb, "orvo.logdb", QtInfoMsg)

@@ -1,19 +1,8 @@
-#include "modulestable.h"
+#include "logdb/modulestable.h"
 
-#include "dbmanager.h"
+#include "logdb/dbmanager.h"
 
 #include <QFileInfo>
-#include <QMutex>
-
-ModulesTable* ModulesTable::instance()
-{
-    static QBasicMutex createLock;
-    static ModulesTable* table = nullptr;
-    QMutexLocker locker(&createLock);
-    if (!table)
-        table = new ModulesTable; // lives as long as the process
-    return table;
-}
 
 ModulesTable* ModulesTable::start(const QString& fileName)
 {
@@ -23,7 +12,9 @@ ModulesTable* ModulesTable::start(const QString& fileName)
     return table;
 }
 
-ModulesTable::ModulesTable() : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::HighestPriority) {}
+ModulesTable::ModulesTable() : SingleDbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::HighestPriority)
+{
+}
 
 void ModulesTable::createDatabase(const QString& fileName)
 {

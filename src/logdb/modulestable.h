@@ -1,17 +1,16 @@
 #ifndef MODULESTABLE_H
 #define MODULESTABLE_H
 
-#include "dbowner.h"
+#include "logdb/dbowner.h"
 
 #include <QString>
 
 // Keeps the history of saved module settings in ModuleTable. The settings object emits
 // `module` on every save; the row is written on a worker thread of highest priority.
-class ModulesTable : public DbOwner
+class ModulesTable : public SingleDbOwner<ModulesTable>
 {
     Q_OBJECT
 public:
-    static ModulesTable* instance();
     // The program's start-up of the module table on `fileName`: the manager, its table, its thread.
     static ModulesTable* start(const QString& fileName = QStringLiteral("zev_db.db"));
 
@@ -23,6 +22,7 @@ signals:
                 QString typeCert, QString uf, QString signature, QString logdllpath, QString dllpath);
 
 private:
+    friend class SingleDbOwner<ModulesTable>;
     ModulesTable();
 };
 

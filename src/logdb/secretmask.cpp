@@ -1,4 +1,4 @@
-#include "secretmask.h"
+#include "logdb/secretmask.h"
 
 #include <QMutex>
 #include <QVector>

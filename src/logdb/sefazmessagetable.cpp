@@ -1,20 +1,9 @@
-#include "sefazmessagetable.h"
+#include "logdb/sefazmessagetable.h"
 
 #include <QFileInfo>
-#include <QMutex>
-
-SefazMessageTable* SefazMessageTable::instance()
-{
-    static QBasicMutex createLock;
-    static SefazMessageTable* table = nullptr;
-    QMutexLocker locker(&createLock);
-    if (!table)
-        table = new SefazMessageTable; // lives as long as the process
-    return table;
-}
 
 SefazMessageTable::SefazMessageTable()
-    : DbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::NormalPriority)
+    : SingleDbOwner(QFileInfo(QStringLiteral(__FILE__)).fileName(), QThread::NormalPriority)
 {
 }
 

@@ -1,19 +1,17 @@
 #ifndef SEFAZMESSAGETABLE_H
 #define SEFAZMESSAGETABLE_H
 
-#include "dbmanager.h"
-#include "dbowner.h"
+#include "logdb/dbmanager.h"
+#include "logdb/dbowner.h"
 
 #include <QString>
 
 // Messages of the tax authority kept for forwarding elsewhere (SefazMessageTable), written on a
 // worker thread of normal priority. Not set up by the program's start-up.
-class SefazMessageTable : public DbOwner
+class SefazMessageTable : public SingleDbOwner<SefazMessageTable>
 {
     Q_OBJECT
 public:
-    static SefazMessageTable* instance();
-
     void createDatabase(const QString& fileName);
     void startThread();
 
@@ -25,6 +23,7 @@ signals:
     void updateSefazMsg(DbManager::TABLES_DB tableType, int id_first, int id_last, int sent);
 
 private:
+    friend class SingleDbOwner<SefazMessageTable>;
     SefazMessageTable();
 };
 

@@ -1,5 +1,6 @@
-#include "writenotices.h"
-#include "logdblog.h"
+#include "logdb/writenotices.h"
+
+#include "logdb/logdblog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

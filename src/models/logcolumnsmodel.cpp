@@ -1,4 +1,4 @@
-#include "logcolumnsmodel.h"
+#include "models/logcolumnsmodel.h"
 
 LogColumnsModel::LogColumnsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -73,11 +73,6 @@ void LogColumnsModel::resolveRoles()
     const QHash<int, QByteArray> names = m_source ? m_source->roleNames() : QHash<int, QByteArray>();
     for (const QByteArray& name : qAsConst(m_roleNames))
         m_roles.append(names.key(name, -1));
-}
-
-int LogColumnsModel::roleOfColumn(int column) const
-{
-    return m_roles.value(column, -1);
 }
 
 void LogColumnsModel::setTitles(const QStringList& titles)

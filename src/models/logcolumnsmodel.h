@@ -25,8 +25,6 @@ public:
     // The role shown in each column, by name.
     QList<QByteArray> roles() const { return m_roleNames; }
     void setRoles(const QList<QByteArray>& roles);
-    // The source role of a column; -1 when there is none.
-    int roleOfColumn(int column) const;
 
     QStringList titles() const { return m_titles; }
     void setTitles(const QStringList& titles);

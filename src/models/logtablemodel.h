@@ -1,7 +1,7 @@
 #ifndef LOGTABLEMODEL_H
 #define LOGTABLEMODEL_H
 
-#include "logrecord.h"
+#include "models/logrecord.h"
 
 #include <QAbstractListModel>
 #include <QJsonArray>

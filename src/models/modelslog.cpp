@@ -1,3 +1,3 @@
-#include "modelslog.h"
+#include "models/modelslog.h"
 
 Q_LOGGING_CATEGORY(lcModels, "orvo.models", QtInfoMsg)

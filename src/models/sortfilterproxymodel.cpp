@@ -1,4 +1,4 @@
-#include "sortfilterproxymodel.h"
+#include "models/sortfilterproxymodel.h"
 
 #include <QAbstractListModel>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "gprsconfig.h"
-#include "networklog.h"
+#include "network/gprsconfig.h"
 
-#include "lanconfig.h"
+#include "network/lanconfig.h"
+#include "network/networklog.h"
 
 #include <QDebug>
 

@@ -1,5 +1,6 @@
-#include "lanconfig.h"
-#include "networklog.h"
+#include "network/lanconfig.h"
+
+#include "network/networklog.h"
 
 #include <QDebug>
 

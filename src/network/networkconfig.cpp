@@ -1,14 +1,14 @@
-#include "networkconfig.h"
-#include "networklog.h"
+#include "network/networkconfig.h"
 
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "register.h"
-#include "secretmask.h"
-#include "secretstore.h"
-#include "simplecrypt.h"
-#include "wificonfig.h"
-#include "writenotices.h"
+#include "logdb/secretmask.h"
+#include "logdb/writenotices.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networklog.h"
+#include "network/wificonfig.h"
+#include "settings/register.h"
+#include "settings/secretstore.h"
+#include "settings/simplecrypt.h"
 
 #include <QDebug>
 #include <QDir>

@@ -2,9 +2,10 @@
 #define NETWORKCONFIG_H
 
 // Complete types for the object properties: Qt 6 registers every property type with the meta-object.
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "wificonfig.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/wificonfig.h"
+
 #include <QObject>
 #include <QString>
 

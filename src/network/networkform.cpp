@@ -1,6 +1,6 @@
-#include "networkform.h"
+#include "network/networkform.h"
 
-#include "secretmask.h"
+#include "logdb/secretmask.h"
 
 #include <QStringList>
 
@@ -61,4 +61,14 @@ QString NetworkForm::portProblem(const QString& port) const
 QString NetworkForm::textProblem(const QString& text) const
 {
     return SecretMask::textProblem(text);
+}
+
+bool NetworkForm::wifiAvailable(const QString& ufCode, const QString& maker) const
+{
+    return gprsAvailable(ufCode) && maker != QLatin1String("NB-ORBITAL");
+}
+
+bool NetworkForm::gprsAvailable(const QString& ufCode) const
+{
+    return ufCode != QLatin1String("35");
 }

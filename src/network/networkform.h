@@ -25,6 +25,11 @@ public:
     // What keeps a text (a password, a name) from going as it is to the module: a "|" would cut
     // the request, a control character has no place in it. Empty when nothing.
     Q_INVOKABLE QString textProblem(const QString& text) const;
+
+    // Which interfaces the module of a state (`ufCode`, "35") and maker has besides its cable:
+    // São Paulo's SAT has none; the MF-e has a cellular one, and Wi-Fi unless NB-ORBITAL made it.
+    Q_INVOKABLE bool wifiAvailable(const QString& ufCode, const QString& maker) const;
+    Q_INVOKABLE bool gprsAvailable(const QString& ufCode) const;
 };
 
 #endif // NETWORKFORM_H

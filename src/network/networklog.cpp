@@ -1,3 +1,3 @@
-#include "networklog.h"
+#include "network/networklog.h"
 
 Q_LOGGING_CATEGORY(lcNetwork, "orvo.network", QtInfoMsg)

@@ -1,7 +1,7 @@
-#include "wificonfig.h"
-#include "networklog.h"
+#include "network/wificonfig.h"
 
-#include "lanconfig.h"
+#include "network/lanconfig.h"
+#include "network/networklog.h"
 
 #include <QDebug>
 

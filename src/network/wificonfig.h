@@ -2,7 +2,7 @@
 #define WIFICONFIG_H
 
 // Complete types for the object properties: Qt 6 registers every property type with the meta-object.
-#include "lanconfig.h"
+#include "network/lanconfig.h"
 
 #include <QObject>
 #include <QString>

@@ -1,19 +1,29 @@
-#include "moduleform.h"
-#include "settingslog.h"
+#include "settings/moduleform.h"
 
-#include "driverdiagnosis.h"
-#include "fiscalmodule.h"
-#include "secretmask.h"
+#include "logdb/secretmask.h"
+#include "settings/settingslog.h"
 
 #include <QClipboard>
 #include <QDebug>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QtConcurrent>
 
 namespace {
+// The makers the form offers, and the folder each one's driver writes its log to on Windows
+// (empty when not known).
+struct Maker
+{
+    const char* name;
+    const char* logFolder;
+};
+const Maker kMakers[] = {
+    {"Elgin", "C:\\DriverLinker\\logs"},
+    {"NB-ORBITAL", "C:\\Central Orvo\\logs"},
+    {"Tanca", ""},
+    {"Sweda", ""},
+};
+
 const int kSerialDigits = 11;
 const int kCnpjDigits = 14;
 const int kCodeMinimum = 8;
@@ -231,13 +241,21 @@ QString ModuleForm::integratorDriverPath(const QString& applicationFolder) const
     return applicationFolder + QLatin1Char('/') + file;
 }
 
+QStringList ModuleForm::makers()
+{
+    QStringList names;
+    for (const Maker& maker : kMakers)
+        names.append(QString::fromUtf8(maker.name));
+    return names;
+}
+
 QVariantMap ModuleForm::makerPaths(const QString& maker, const QString& logDllPath, const QString& dllPath) const
 {
     QString logFolder;
-    if (maker == QLatin1String("Elgin"))
-        logFolder = QStringLiteral("C:\\DriverLinker\\logs");
-    else if (maker == QLatin1String("NB-ORBITAL"))
-        logFolder = QStringLiteral("C:\\Central Orvo\\logs");
+    for (const Maker& known : kMakers) {
+        if (maker == QLatin1String(known.name))
+            logFolder = QString::fromUtf8(known.logFolder);
+    }
 
     QVariantMap paths;
     if (logFolder.isEmpty()) {
@@ -254,18 +272,4 @@ QVariantMap ModuleForm::makerPaths(const QString& maker, const QString& logDllPa
 #endif
     paths.insert(QStringLiteral("dllPath"), dllPath);
     return paths;
-}
-
-void ModuleForm::diagnoseDriver(const QString& path)
-{
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path]() {
-        const QString reason = watcher->result();
-        qCDebug(lcSettings) << path << (reason.isEmpty() ? QStringLiteral("ok") : reason);
-        emit driverDiagnosed(path, reason);
-        watcher->deleteLater();
-    });
-    // The module control's pool: a library that hangs while loading holds one of its threads
-    // and nothing else.
-    watcher->setFuture(QtConcurrent::run(FiscalModule::pool(), [path]() { return DriverDiagnosis::check(path); }));
 }

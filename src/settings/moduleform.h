@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -12,6 +13,8 @@
 class ModuleForm : public QObject
 {
     Q_OBJECT
+    // The makers the form offers, in the order it offers them.
+    Q_PROPERTY(QStringList makers READ makers CONSTANT)
 
 public:
     explicit ModuleForm(QObject* parent = nullptr);
@@ -63,14 +66,8 @@ public:
     // start both paths over.
     Q_INVOKABLE QVariantMap makerPaths(const QString& maker, const QString& logDllPath, const QString& dllPath) const;
 
-    // Finds out, on a worker thread, whether the library at `path` can be used: loading it may
-    // take a while or hang. The answer comes as driverDiagnosed, the reason empty when it can.
-    Q_INVOKABLE void diagnoseDriver(const QString& path);
-
+    static QStringList makers();
     static QString onlyDigits(const QString& text);
-
-signals:
-    void driverDiagnosed(const QString& path, const QString& reason);
 };
 
 #endif // MODULEFORM_H

@@ -1,10 +1,11 @@
-#include "register.h"
-#include "settingslog.h"
+#include "settings/register.h"
 
-#include "secretmask.h"
-#include "secretstore.h"
-#include "simplecrypt.h"
-#include "writenotices.h"
+#include "logdb/secretmask.h"
+#include "logdb/writenotices.h"
+#include "process/identity.h"
+#include "settings/secretstore.h"
+#include "settings/settingslog.h"
+#include "settings/simplecrypt.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,8 +16,6 @@
 const quint64 Register::kSettingsKey = Q_UINT64_C(0x2D4F71A3);
 
 namespace {
-const char* const kOrganization = "NB-ORBITAL";
-const char* const kApplication = "zev";
 const char* const kGroup = "GROUP_SETTINGS";
 const char* const kKeyCrypt = "KEY_CRYPT";
 
@@ -25,8 +24,8 @@ const char* const kKeyCrypt = "KEY_CRYPT";
 // shown as saved would be gone after a restart.
 struct ModuleStore
 {
-    QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganization),
-                       QLatin1String(kApplication)};
+    QSettings settings{QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                       Identity::moduleStore()};
     bool writing;
     explicit ModuleStore(bool write = false) : writing(write) { settings.beginGroup(QLatin1String(kGroup)); }
     ~ModuleStore()

@@ -1,7 +1,8 @@
-#include "secretstore.h"
-#include "settingslog.h"
+#include "settings/secretstore.h"
 
-#include "writenotices.h"
+#include "logdb/writenotices.h"
+#include "process/identity.h"
+#include "settings/settingslog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -164,7 +165,7 @@ bool SecretStore::open()
         g_open = true;
     }
     // A lookup of an entry nobody wrote tells whether there is a keyring that answers.
-    const std::shared_ptr<Reply> reply = readEntry(QStringLiteral("NB-ORBITAL"), kProbeName);
+    const std::shared_ptr<Reply> reply = readEntry(Identity::organization(), kProbeName);
     if (reply && (reply->error == QKeychain::NoError || reply->error == QKeychain::EntryNotFound)) {
         qCInfo(lcSettings) << "system keyring in use: activation codes and passwords are kept there";
         return true;

@@ -1,9 +1,9 @@
-#include "settings.h"
-#include "settingslog.h"
+#include "settings/settings.h"
 
-#include "log.h"
-#include "modulestable.h"
-#include "register.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "settings/register.h"
+#include "settings/settingslog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,3 +1,3 @@
-#include "settingslog.h"
+#include "settings/settingslog.h"
 
 Q_LOGGING_CATEGORY(lcSettings, "orvo.settings", QtInfoMsg)

@@ -1,5 +1,6 @@
-#include "simplecrypt.h"
-#include "settingslog.h"
+#include "settings/simplecrypt.h"
+
+#include "settings/settingslog.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "aboutinfo.h"
+#include "ui/aboutinfo.h"
 
 #include <QSysInfo>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "answeradvice.h"
+#include "ui/answeradvice.h"
 
 #include <QHash>
 #include <QJsonArray>

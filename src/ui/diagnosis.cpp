@@ -1,14 +1,14 @@
-#include "diagnosis.h"
+#include "ui/diagnosis.h"
 
-#include "diagnosisreport.h"
-#include "fiscalmodule.h"
-#include "functionrequest.h"
-#include "healthjudge.h"
-#include "ntptest.h"
-#include "resultrows.h"
-#include "servertest.h"
-#include "settings.h"
-#include "statusfields.h"
+#include "connectivity/ntptest.h"
+#include "connectivity/servertest.h"
+#include "fiscal/fiscalmodule.h"
+#include "health/healthjudge.h"
+#include "health/statusfields.h"
+#include "settings/settings.h"
+#include "ui/diagnosisreport.h"
+#include "ui/functionrequest.h"
+#include "ui/resultrows.h"
 
 #include <QDebug>
 #include <QVariantMap>

@@ -1,7 +1,8 @@
-#include "diagnosisreport.h"
-#include "uilog.h"
+#include "ui/diagnosisreport.h"
 
-#include "resultexport.h"
+#include "process/identity.h"
+#include "ui/resultexport.h"
+#include "ui/uilog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -43,7 +44,7 @@ QString DiagnosisReport::html() const
     out += QStringLiteral("<html><body style=\"font-family: 'Open Sans', sans-serif; font-size: 10pt;\">");
     out += QStringLiteral("<h2>Relatório de diagnóstico do módulo fiscal</h2>");
     out += QStringLiteral("<p>%1 %2<br/>Data e hora: %3<br/>Computador: %4</p>")
-               .arg(escaped(QStringLiteral("Ativador Orvo")), escaped(QStringLiteral(ORVO_APP_VERSION)),
+               .arg(escaped(Identity::application()), escaped(Identity::version()),
                     escaped(when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))), text(computer));
 
     out += QStringLiteral("<h3>Módulo</h3><table cellspacing=\"0\" cellpadding=\"3\">");

@@ -1,5 +1,6 @@
-#include "elevationfallback.h"
-#include "uilog.h"
+#include "ui/elevationfallback.h"
+
+#include "ui/uilog.h"
 
 #include <QDebug>
 #include <QQmlEngine>

@@ -1,4 +1,4 @@
-#include "enterpressesbuttons.h"
+#include "ui/enterpressesbuttons.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,13 +1,13 @@
-#include "functionrequest.h"
-#include "uilog.h"
+#include "ui/functionrequest.h"
 
-#include "fiscalcode.h"
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "networkconfig.h"
-#include "secretmask.h"
-#include "settings.h"
-#include "wificonfig.h"
+#include "fiscal/fiscalcode.h"
+#include "logdb/secretmask.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkconfig.h"
+#include "network/wificonfig.h"
+#include "settings/settings.h"
+#include "ui/uilog.h"
 
 #include <QDebug>
 #include <QRegularExpression>

@@ -1,12 +1,13 @@
-#include "logviewcontroller.h"
-#include "uilog.h"
+#include "ui/logviewcontroller.h"
 
-#include "answeradvice.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "logcolumnsmodel.h"
-#include "logtablemodel.h"
-#include "sortfilterproxymodel.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "models/logcolumnsmodel.h"
+#include "models/logtablemodel.h"
+#include "models/sortfilterproxymodel.h"
+#include "process/identity.h"
+#include "ui/answeradvice.h"
+#include "ui/uilog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -23,8 +24,7 @@ const QString kPlaceholderCode = QStringLiteral("73519246");
 
 QSettings applicationSettings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                     QStringLiteral("Ativador Orvo"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(), Identity::application());
 }
 const QString kSaveFolderGroup = QStringLiteral("LOG_VIEWER");
 const QString kSaveFolderKey = QStringLiteral("SAVE_FOLDER");

@@ -2,11 +2,11 @@
 #define LOGVIEWCONTROLLER_H
 
 // Complete types for the object properties: Qt 6 registers every property type with the meta-object.
-#include "fiscalmodule.h"
-#include "logcolumnsmodel.h"
-#include "logtablemodel.h"
-#include "settings.h"
-#include "sortfilterproxymodel.h"
+#include "fiscal/fiscalmodule.h"
+#include "models/logcolumnsmodel.h"
+#include "models/logtablemodel.h"
+#include "models/sortfilterproxymodel.h"
+#include "settings/settings.h"
 
 #include <QJsonObject>
 #include <QObject>

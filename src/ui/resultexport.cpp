@@ -1,5 +1,6 @@
-#include "resultexport.h"
-#include "uilog.h"
+#include "ui/resultexport.h"
+
+#include "ui/uilog.h"
 
 #include <QClipboard>
 #include <QDebug>

@@ -1,10 +1,10 @@
-#include "resultrows.h"
-#include "uilog.h"
+#include "ui/resultrows.h"
 
-#include "cfesummary.h"
-#include "healthjudge.h"
-#include "ntptest.h"
-#include "statusrender.h"
+#include "connectivity/ntptest.h"
+#include "fiscal/cfesummary.h"
+#include "fiscal/statusrender.h"
+#include "health/healthjudge.h"
+#include "ui/uilog.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -152,30 +152,75 @@ QStringList ResultRows::labelsFor(const QString& function, const QString& payloa
     return labels;
 }
 
-QVariantList ResultRows::rows(const QString& function, const QString& payload) const
+bool ResultRows::statusRows(const QString& payload, QJsonArray* rows)
 {
-    if (isStatusFunction(function)) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
-        if (document.isArray()) {
-            QVariantList rows;
-            const QJsonArray array = document.array();
-            rows.reserve(array.size());
-            for (const QJsonValue& value : array) {
-                const QJsonObject object = value.toObject();
-                rows.append(row(object.value(QStringLiteral("name")).toString(),
-                                object.value(QStringLiteral("value")).toString()));
-            }
-            return rows;
-        }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
+    if (!document.isArray()) {
         // Never lose an answer: one that is not display rows is shown field by field.
         qCDebug(lcUi) << Q_FUNC_INFO << "status answer is not display rows:" << error.errorString();
+        return false;
     }
+    *rows = document.array();
+    return true;
+}
+
+QVariantList ResultRows::rowsOf(const QJsonArray& array)
+{
+    QVariantList rows;
+    rows.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        const QJsonObject object = value.toObject();
+        rows.append(
+            row(object.value(QStringLiteral("name")).toString(), object.value(QStringLiteral("value")).toString()));
+    }
+    return rows;
+}
+
+QVariantList ResultRows::fieldRowsOf(const QString& function, const QString& payload)
+{
     QVariantList rows = fieldRows(labelsFor(function, payload), payload);
     // A call past its time limit says why after the three fields of the time-out.
     if (rows.size() == 4 && payload.section(QLatin1Char('|'), 1, 2) == QLatin1String("EEEEE|TIMEOUT"))
         rows[3] = row(QStringLiteral("Motivo"), payload.section(QLatin1Char('|'), 3));
     return rows;
+}
+
+QVariantList ResultRows::rows(const QString& function, const QString& payload) const
+{
+    QJsonArray array;
+    if (isStatusFunction(function) && statusRows(payload, &array))
+        return rowsOf(array);
+    return fieldRowsOf(function, payload);
+}
+
+QVariantMap ResultRows::answer(const QString& function, const QString& payload) const
+{
+    QVariantList rows;
+    QVariantMap verdict;
+    if (isStatusFunction(function)) {
+        // The rows are read once, for the dialog and for the judging alike.
+        QJsonArray array;
+        const bool shaped = statusRows(payload, &array);
+        rows = shaped ? rowsOf(array) : fieldRowsOf(function, payload);
+        const StatusFields fields = shaped ? StatusFields::fromRows(array) : StatusFields::fromAnswer(payload);
+        verdict = HealthJudge::judge(fields, QDateTime::currentDateTime(), NtpTest::latestClockOffset()).toVariant();
+    } else {
+        rows = fieldRowsOf(function, payload);
+    }
+    return {{QStringLiteral("rows"), rows},
+            {QStringLiteral("shown"), shownRows(rows)},
+            {QStringLiteral("verdict"), verdict},
+            {QStringLiteral("cfe"), endToEnd(function, payload)}};
+}
+
+QVariantMap ResultRows::message(const QString& text) const
+{
+    const QVariantList rows{row(QStringLiteral("Mensagem"), text)};
+    return {{QStringLiteral("rows"), rows},
+            {QStringLiteral("shown"), shownRows(rows)},
+            {QStringLiteral("verdict"), QVariantMap()},
+            {QStringLiteral("cfe"), QVariantMap()}};
 }
 
 QVariantList ResultRows::shownRows(const QVariantList& rows)

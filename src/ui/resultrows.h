@@ -1,6 +1,7 @@
 #ifndef RESULTROWS_H
 #define RESULTROWS_H
 
+#include <QJsonArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,11 @@ public:
     // The labels for an answer of `function` (a driver function name such as "TesteFimAFim").
     static QStringList labelsFor(const QString& function, const QString& payload);
     Q_INVOKABLE QVariantList rows(const QString& function, const QString& payload) const;
+    // All the result dialog shows of an answer, read once: {"rows", "shown" (the rows as laid
+    // out), "verdict", "cfe"}, as `rows`, `shownRows`, `verdict` and `endToEnd` give them.
+    Q_INVOKABLE QVariantMap answer(const QString& function, const QString& payload) const;
+    // A message in place of an answer, in the same shape.
+    Q_INVOKABLE QVariantMap message(const QString& text) const;
     // The rows as the dialog lays them out: a value longer than the screen can use (a sale's file in
     // Base64, megabytes of it) is cut, saying how much more there is; Copiar and Salvar take `rows`.
     Q_INVOKABLE static QVariantList shownRows(const QVariantList& rows);
@@ -43,6 +49,12 @@ public:
     // A verdict as rows for the copied or saved text: the summary, then one row per finding.
     Q_INVOKABLE static QVariantList verdictRows(const QVariantMap& verdict);
     static bool isStatusFunction(const QString& function);
+
+private:
+    // A status answer's display rows; false when the payload is not such rows.
+    static bool statusRows(const QString& payload, QJsonArray* rows);
+    static QVariantList rowsOf(const QJsonArray& rows);
+    static QVariantList fieldRowsOf(const QString& function, const QString& payload);
 };
 
 #endif // RESULTROWS_H

@@ -1,5 +1,6 @@
-#include "windowplacement.h"
-#include "uilog.h"
+#include "ui/windowplacement.h"
+
+#include "ui/uilog.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,4 +1,5 @@
-#include "installationid.h"
+#include "app/installationid.h"
+#include "process/identity.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -12,8 +13,7 @@ class TestInstallationId : public QObject
 private slots:
     void init()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-        QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
+        Identity::apply();
         m_system.reset(new QTemporaryDir);
         m_user.reset(new QTemporaryDir);
         m_package.reset(new QTemporaryDir);
@@ -29,11 +29,11 @@ private slots:
         const QString id = InstallationId::ensure();
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch(), qPrintable(id));
         QCOMPARE(InstallationId::ensure(), id);
-        QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                           QStringLiteral("Ativador Orvo"))
-                     .value(QStringLiteral("UUID/UUID"))
-                     .toString(),
-                 id);
+        QCOMPARE(
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(), Identity::application())
+                .value(QStringLiteral("UUID/UUID"))
+                .toString(),
+            id);
         QVERIFY(!QFile::exists(machineFile()));
         QCOMPARE(QDir(m_system->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
@@ -56,8 +56,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("[UUID]\nUUID=" + id.toLatin1() + "\n");
         } else {
-            QSettings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("NB-ORBITAL"),
-                      QStringLiteral("Ativador Orvo"))
+            QSettings(QSettings::NativeFormat, QSettings::SystemScope, Identity::organization(),
+                      Identity::application())
                 .setValue(QStringLiteral("UUID/UUID"), id);
         }
         QCOMPARE(InstallationId::ensure(), id);

@@ -1,4 +1,4 @@
-#include "rendererchoice.h"
+#include "app/rendererchoice.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
-#include "instanceguard.h"
+#include "process/instanceguard.h"
+#include "settings/register.h"
 #include "orvotest.h"
-#include "register.h"
 
 #include <QDir>
 #include <QDirIterator>

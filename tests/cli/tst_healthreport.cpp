@@ -1,6 +1,6 @@
-#include "healthfinding.h"
-#include "healthreport.h"
-#include "healththresholds.h"
+#include "cli/healthreport.h"
+#include "health/healthfinding.h"
+#include "health/healththresholds.h"
 
 #include <QtTest>
 

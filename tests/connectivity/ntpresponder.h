@@ -1,7 +1,7 @@
 #ifndef NTPRESPONDER_H
 #define NTPRESPONDER_H
 
-#include "ntptimestamp.h"
+#include "connectivity/ntptimestamp.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,5 @@
-#include "ntpclient.h"
+#include "app/qmlregistration.h"
+#include "connectivity/ntpclient.h"
 #include "ntpresponder.h"
 
 #include <QSignalSpy>
@@ -19,8 +20,7 @@ private slots:
 
 void TestNtpClient::initTestCase()
 {
-    qRegisterMetaType<NtpReply>();
-    qRegisterMetaType<QHostAddress>();
+    registerQmlTypes();
 }
 
 void TestNtpClient::requestPacket()

@@ -1,5 +1,5 @@
-#include "ntpreply.h"
-#include "ntptimestamp.h"
+#include "connectivity/ntpreply.h"
+#include "connectivity/ntptimestamp.h"
 
 #include <QtEndian>
 #include <QtTest>

@@ -1,6 +1,6 @@
+#include "app/qmlregistration.h"
+#include "connectivity/ntptest.h"
 #include "ntpresponder.h"
-#include "ntptest.h"
-#include "qmlregistration.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

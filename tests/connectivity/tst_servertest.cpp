@@ -1,7 +1,7 @@
+#include "app/qmlregistration.h"
+#include "connectivity/servertest.h"
+#include "settings/register.h"
 #include "localwebserver.h"
-#include "qmlregistration.h"
-#include "register.h"
-#include "servertest.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

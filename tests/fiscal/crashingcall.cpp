@@ -2,10 +2,10 @@
 // Brings the program log up in the sandbox and sends one ConsultarSAT to the driver, loaded inside
 // this process as the diagnosis path does; when the driver takes the process down, the request's
 // record must already be in the database.
-#include "driverhostclient.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "log.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
 #include "orvotest.h"
 
 #include <QCoreApplication>

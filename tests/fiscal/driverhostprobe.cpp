@@ -1,9 +1,9 @@
 // A program that reaches the substitute driver through its host the way Ativador Orvo does, prints
 // the host's process id and then either ends at once or waits to be killed.
 // Usage: driverhostprobe <library> end|stay
-#include "driverhostclient.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

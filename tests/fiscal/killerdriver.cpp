@@ -1,6 +1,6 @@
 // A driver library whose ConsultarSAT takes the calling process down, as a faulty maker's library
 // can: nothing after the call runs.
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <csignal>
 

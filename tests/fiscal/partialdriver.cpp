@@ -1,5 +1,5 @@
 // A driver library that knows one function only.
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // numbers (writing back the last one used, as a run that ends in order does), or runs until it
 // is killed when `count` is 0.
 //   sessioncounterchild <settings folder> <block size> <count>
-#include "sessioncounter.h"
+#include "fiscal/sessioncounter.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "cfesummary.h"
+#include "fiscal/cfesummary.h"
 
 #include <QVariantMap>
 #include <QtTest>

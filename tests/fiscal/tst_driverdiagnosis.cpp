@@ -1,6 +1,6 @@
-#include "driverdiagnosis.h"
-#include "driverhostclient.h"
-#include "fiscalmodule.h"
+#include "fiscal/driverdiagnosis.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscalmodule.h"
 #include "orvotest.h"
 
 #include <QFile>

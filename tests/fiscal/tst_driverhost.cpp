@@ -1,11 +1,12 @@
 // The driver host through the module control, against the substitute driver: a driver that crashes,
 // aborts or ends its process leaves the program running with a clear answer, and the host comes
 // and goes with the program and the driver path.
-#include "driverhostclient.h"
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "sessioncounter.h"
-#include "log.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "fiscal/sessioncounter.h"
+#include "logdb/log.h"
+#include "process/identity.h"
 #include "orvotest.h"
 
 #include <QFile>
@@ -94,8 +95,8 @@ private slots:
         QFile::remove(stateFolder() + QStringLiteral("/fault"));
         m_simulator.factoryReset();
         m_simulator.reset();
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                           QStringLiteral("Ativador Orvo"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                           Identity::application());
         settings.remove(QStringLiteral("SECTION/SECTION"));
         settings.sync();
         SessionCounter::instance()->reload();
@@ -336,8 +337,8 @@ private slots:
     void inProcessWhenAskedFor()
     {
         QFETCH(bool, setting);
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                           QStringLiteral("Ativador Orvo"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                           Identity::application());
         if (setting)
             settings.setValue(QStringLiteral("DRIVER/IN_PROCESS"), true);
         else

@@ -1,5 +1,5 @@
-#include "driverhostclient.h"
-#include "driversat.h"
+#include "fiscal/driverhostclient.h"
+#include "fiscal/driversat.h"
 
 #include <QLibrary>
 #include <QMutex>

@@ -1,5 +1,5 @@
-#include "fiscalcode.h"
-#include "icontrol.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/icontrol.h"
 
 #include <QLibrary>
 #include <QMetaEnum>

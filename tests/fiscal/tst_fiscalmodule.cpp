@@ -1,9 +1,10 @@
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "sessioncounter.h"
-#include "log.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "fiscal/sessioncounter.h"
+#include "logdb/log.h"
+#include "process/identity.h"
+#include "settings/register.h"
 #include "orvotest.h"
-#include "register.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -36,8 +37,8 @@ private:
 
     static void setCounter(uint value)
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                           QStringLiteral("Ativador Orvo"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                           Identity::application());
         if (value == 0)
             settings.remove(QStringLiteral("SECTION/SECTION"));
         else
@@ -98,8 +99,8 @@ private slots:
 
     void damagedCounterStartsAgain()
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                           QStringLiteral("Ativador Orvo"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                           Identity::application());
         settings.setValue(QStringLiteral("SECTION/SECTION"), QStringLiteral("não é número"));
         settings.sync();
         SessionCounter::instance()->reload();

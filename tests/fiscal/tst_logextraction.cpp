@@ -1,7 +1,7 @@
 // The module log as FiscalModule delivers it, from answers handed to the substitute driver.
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "log.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
 #include "orvotest.h"
 
 #include <QTemporaryDir>

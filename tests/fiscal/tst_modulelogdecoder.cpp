@@ -1,4 +1,4 @@
-#include "modulelogdecoder.h"
+#include "fiscal/modulelogdecoder.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

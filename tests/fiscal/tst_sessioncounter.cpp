@@ -1,4 +1,5 @@
-#include "sessioncounter.h"
+#include "fiscal/sessioncounter.h"
+#include "process/identity.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -50,8 +51,8 @@ void TestSessionCounter::cleanup()
 
 uint TestSessionCounter::stored()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                       QStringLiteral("Ativador Orvo"));
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                       Identity::application());
     return settings.value(QStringLiteral("SECTION/SECTION")).toUInt();
 }
 
@@ -100,8 +101,8 @@ void TestSessionCounter::persistedAcrossRestarts()
 
     // A damaged value starts again from the beginning.
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                           QStringLiteral("Ativador Orvo"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                           Identity::application());
         settings.setValue(QStringLiteral("SECTION/SECTION"), QStringLiteral("não é número"));
     }
     QCOMPARE(runChild(1000, 1), QList<uint>({1}));
@@ -110,8 +111,8 @@ void TestSessionCounter::persistedAcrossRestarts()
 void TestSessionCounter::wrapsAfter999999()
 {
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("NB-ORBITAL"),
-                           QStringLiteral("Ativador Orvo"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Identity::organization(),
+                           Identity::application());
         settings.setValue(QStringLiteral("SECTION/SECTION"), 999998);
     }
     SessionCounter counter(2);

@@ -1,4 +1,4 @@
-#include "statusrender.h"
+#include "fiscal/statusrender.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

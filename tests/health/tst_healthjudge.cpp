@@ -1,7 +1,7 @@
+#include "fiscal/statusrender.h"
+#include "health/healthjudge.h"
+#include "health/healththresholds.h"
 #include "healthfixture.h"
-#include "healthjudge.h"
-#include "healththresholds.h"
-#include "statusrender.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
+#include "fiscal/statusrender.h"
+#include "health/statusfields.h"
 #include "healthfixture.h"
-#include "statusfields.h"
-#include "statusrender.h"
 
 #include <QtTest>
 

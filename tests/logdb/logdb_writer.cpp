@@ -3,9 +3,9 @@
 //            SIGTERM/SIGINT; everything queued must be in the file when it exits.
 //   burst:   writes messages without end; says "ready" once writing is under way.
 // The database folder follows XDG_DATA_HOME, as in the application.
-#include "log.h"
-#include "modulestable.h"
-#include "quitsignalwatcher.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "process/quitsignalwatcher.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,5 +1,5 @@
-#include "dbmanager.h"
-#include "writenotices.h"
+#include "logdb/dbmanager.h"
+#include "logdb/writenotices.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "extractlog.h"
-#include "log.h"
+#include "logdb/extractlog.h"
+#include "logdb/log.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

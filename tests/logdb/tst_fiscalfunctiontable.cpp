@@ -1,4 +1,4 @@
-#include "fiscalfunctiontable.h"
+#include "logdb/fiscalfunctiontable.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

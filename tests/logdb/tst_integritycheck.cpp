@@ -1,4 +1,4 @@
-#include "integritycheck.h"
+#include "logdb/integritycheck.h"
 
 #include <QDir>
 #include <QFile>

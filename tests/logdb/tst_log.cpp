@@ -1,4 +1,4 @@
-#include "log.h"
+#include "logdb/log.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "dbmanager.h"
-#include "modulestable.h"
+#include "logdb/dbmanager.h"
+#include "logdb/modulestable.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

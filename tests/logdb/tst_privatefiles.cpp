@@ -1,5 +1,5 @@
-#include "dbmanager.h"
-#include "privatefiles.h"
+#include "logdb/dbmanager.h"
+#include "logdb/privatefiles.h"
 
 #include <QDateTime>
 #include <QFile>

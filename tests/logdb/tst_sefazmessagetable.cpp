@@ -1,5 +1,5 @@
-#include "dbmanager.h"
-#include "sefazmessagetable.h"
+#include "logdb/dbmanager.h"
+#include "logdb/sefazmessagetable.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

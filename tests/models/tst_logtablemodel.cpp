@@ -1,4 +1,4 @@
-#include "logtablemodel.h"
+#include "models/logtablemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>

@@ -1,4 +1,5 @@
-#include "sortfilterproxymodel.h"
+#include "app/qmlregistration.h"
+#include "models/sortfilterproxymodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -66,7 +67,7 @@ private slots:
 
 void TestSortFilterProxyModel::initTestCase()
 {
-    qmlRegisterType<SortFilterProxyModel>("org.qtproject.example", 1, 0, "SortFilterProxyModel");
+    registerQmlTypes();
 }
 
 void TestSortFilterProxyModel::emptyFilterShowsEverything()

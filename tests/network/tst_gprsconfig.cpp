@@ -1,4 +1,4 @@
-#include "gprsconfig.h"
+#include "network/gprsconfig.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "lanconfig.h"
+#include "network/lanconfig.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,9 +1,11 @@
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "networkconfig.h"
-#include "register.h"
-#include "simplecrypt.h"
-#include "wificonfig.h"
+#include "app/qmlregistration.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkconfig.h"
+#include "network/wificonfig.h"
+#include "process/identity.h"
+#include "settings/register.h"
+#include "settings/simplecrypt.h"
 
 #include <QFile>
 #include <QMetaMethod>
@@ -125,12 +127,9 @@ void TestNetworkConfig::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
+    Identity::apply();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    qRegisterMetaType<LanConfig*>();
-    qRegisterMetaType<WifiConfig*>();
-    qRegisterMetaType<GprsConfig*>();
+    registerQmlTypes();
 }
 
 void TestNetworkConfig::init()

@@ -1,4 +1,4 @@
-#include "networkform.h"
+#include "network/networkform.h"
 
 #include <QtTest>
 
@@ -16,6 +16,8 @@ private slots:
     void address();
     void port_data();
     void port();
+    void interfacesOfTheModule_data();
+    void interfacesOfTheModule();
 
 private:
     NetworkForm m_form;
@@ -117,6 +119,34 @@ void TestNetworkForm::port()
     QFETCH(QString, port);
     QFETCH(bool, fine);
     QCOMPARE(m_form.portProblem(port).isEmpty(), fine);
+}
+
+void TestNetworkForm::interfacesOfTheModule_data()
+{
+    QTest::addColumn<QString>("ufCode");
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<bool>("wifi");
+    QTest::addColumn<bool>("gprs");
+    QTest::newRow("SAT of São Paulo") << "35"
+                                      << "Elgin" << false << false;
+    QTest::newRow("SAT of São Paulo by NB-ORBITAL") << "35"
+                                                    << "NB-ORBITAL" << false << false;
+    QTest::newRow("MF-e of Ceará") << "23"
+                                   << "Elgin" << true << true;
+    QTest::newRow("MF-e by NB-ORBITAL") << "23"
+                                        << "NB-ORBITAL" << false << true;
+    QTest::newRow("no state chosen") << ""
+                                     << "" << true << true;
+}
+
+void TestNetworkForm::interfacesOfTheModule()
+{
+    QFETCH(QString, ufCode);
+    QFETCH(QString, maker);
+    QFETCH(bool, wifi);
+    QFETCH(bool, gprs);
+    QCOMPARE(m_form.wifiAvailable(ufCode, maker), wifi);
+    QCOMPARE(m_form.gprsAvailable(ufCode), gprs);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkForm)

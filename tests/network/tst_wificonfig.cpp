@@ -1,5 +1,5 @@
-#include "lanconfig.h"
-#include "wificonfig.h"
+#include "network/lanconfig.h"
+#include "network/wificonfig.h"
 
 #include <QSignalSpy>
 #include <QtTest>

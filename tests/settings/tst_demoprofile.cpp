@@ -1,4 +1,4 @@
-#include "register.h"
+#include "settings/register.h"
 
 #include <QProcess>
 #include <QSettings>

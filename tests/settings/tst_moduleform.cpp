@@ -1,7 +1,6 @@
-#include "moduleform.h"
+#include "settings/moduleform.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,8 +25,6 @@ private slots:
     void integratorDriver();
     void makerPaths_data();
     void makerPaths();
-    void driverDiagnosis_data();
-    void driverDiagnosis();
 
 private:
     ModuleForm m_form;
@@ -293,41 +290,6 @@ void TestModuleForm::makerPaths()
         m_form.makerPaths(maker, QStringLiteral("/var/log/sat"), QStringLiteral("/opt/sat/libsat.so"));
     QCOMPARE(paths.value(QStringLiteral("logDllPath")).toString(), logDllPath);
     QCOMPARE(paths.value(QStringLiteral("dllPath")).toString(), dllPath);
-}
-
-void TestModuleForm::driverDiagnosis_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("usable");
-    QTest::newRow("the substitute driver, under blanks and accents") << "Meus drivers/ação/libsatsim.so" << true;
-    QTest::newRow("a text file") << "drivers/libfalso.so" << false;
-    QTest::newRow("nothing there") << "drivers/libausente.so" << false;
-}
-
-// The answer comes later, on the GUI thread, and names the path it is about.
-void TestModuleForm::driverDiagnosis()
-{
-    QFETCH(QString, file);
-    QFETCH(bool, usable);
-    QTemporaryDir dir;
-    const QString path = dir.path() + QLatin1Char('/') + file;
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    if (usable) {
-        QVERIFY(QFile::copy(QStringLiteral(ORVO_SIMULATOR_PATH), path));
-    } else if (file.contains(QStringLiteral("falso"))) {
-        QFile text(path);
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("isto não é uma biblioteca");
-    }
-
-    QSignalSpy spy(&m_form, &ModuleForm::driverDiagnosed);
-    m_form.diagnoseDriver(path);
-    QVERIFY(spy.wait(10000));
-    QCOMPARE(spy.at(0).at(0).toString(), path);
-    const QString reason = spy.at(0).at(1).toString();
-    QCOMPARE(reason.isEmpty(), usable);
-    if (!usable)
-        QVERIFY2(reason.contains(QFileInfo(path).fileName()), qPrintable(reason));
 }
 
 QTEST_GUILESS_MAIN(TestModuleForm)

@@ -1,7 +1,7 @@
-#include "register.h"
-#include "simplecrypt.h"
+#include "logdb/writenotices.h"
+#include "settings/register.h"
+#include "settings/simplecrypt.h"
 #include "smalldisk.h"
-#include "writenotices.h"
 
 #include <QFile>
 #include <QSet>

@@ -3,13 +3,14 @@
 // under dbus-run-session), and with a session bus that does not exist (ORVO_TEST_KEYRING=none).
 // It never runs beside a keyring it did not start itself: that could be the user's own.
 
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "networkconfig.h"
-#include "register.h"
-#include "secretstore.h"
-#include "wificonfig.h"
-#include "writenotices.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkconfig.h"
+#include "settings/register.h"
+#include "settings/secretstore.h"
+#include "network/wificonfig.h"
+#include "process/identity.h"
+#include "logdb/writenotices.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -82,7 +83,7 @@ private:
 void TestSecretStore::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
+    QCoreApplication::setOrganizationName(Identity::organization());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
     g_previous = qInstallMessageHandler(collectMessages);
     m_mode = qEnvironmentVariable("ORVO_TEST_KEYRING");

@@ -1,8 +1,9 @@
-#include "dbmanager.h"
-#include "log.h"
-#include "modulestable.h"
-#include "register.h"
-#include "settings.h"
+#include "logdb/dbmanager.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "process/identity.h"
+#include "settings/register.h"
+#include "settings/settings.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -91,8 +92,7 @@ void TestSettings::initTestCase()
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
+    Identity::apply();
 
     Log::start();
     ModulesTable::start();

@@ -1,4 +1,4 @@
-#include "simplecrypt.h"
+#include "settings/simplecrypt.h"
 
 #include <QtTest>
 

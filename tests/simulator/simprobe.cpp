@@ -1,7 +1,7 @@
 // Loads the substitute driver in a process of its own and makes one call, printing the answer:
 // the module seen after a restart of the program. Usage: simprobe <library> <function> <args...>
 // (ConsultarSAT takes any number of session numbers and prints the last answer).
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <QCoreApplication>
 #include <QLibrary>

@@ -1,7 +1,7 @@
 // The substitute driver as a module with a life: called straight through its exports, the way
 // the binding calls a vendor library.
-#include "healthjudge.h"
-#include "satabi.h"
+#include "fiscal/satabi.h"
+#include "health/healthjudge.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // A module's whole life as the program lives it: every request goes through FiscalModule (its
 // session numbers, handlers, post-processing and delivery) to the substitute driver.
-#include "fiscalcode.h"
-#include "fiscalmodule.h"
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "log.h"
-#include "networkconfig.h"
+#include "fiscal/fiscalcode.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkconfig.h"
+#include "network/wificonfig.h"
+#include "settings/register.h"
 #include "orvotest.h"
-#include "register.h"
-#include "wificonfig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

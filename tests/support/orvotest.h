@@ -5,8 +5,8 @@
 // program log on a temporary database, one request waited for, and the substitute driver's
 // test hooks.
 
-#include "fiscalmodule.h"
-#include "log.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
 
 #include <QByteArray>
 #include <QJsonObject>

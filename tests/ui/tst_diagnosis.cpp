@@ -1,10 +1,10 @@
 #include "../connectivity/ntpresponder.h"
-#include "diagnosis.h"
-#include "fiscalcode.h"
-#include "functionrequest.h"
+#include "fiscal/fiscalcode.h"
+#include "settings/register.h"
+#include "settings/settings.h"
+#include "ui/diagnosis.h"
+#include "ui/functionrequest.h"
 #include "orvotest.h"
-#include "register.h"
-#include "settings.h"
 
 #include <QFile>
 #include <QTcpServer>

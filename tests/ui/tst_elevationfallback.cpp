@@ -1,4 +1,4 @@
-#include "elevationfallback.h"
+#include "ui/elevationfallback.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -1,11 +1,11 @@
-#include "fiscalcode.h"
-#include "functionrequest.h"
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "networkconfig.h"
+#include "fiscal/fiscalcode.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkconfig.h"
+#include "network/wificonfig.h"
+#include "settings/settings.h"
+#include "ui/functionrequest.h"
 #include "orvotest.h"
-#include "settings.h"
-#include "wificonfig.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,12 +1,12 @@
-#include "fileio.h"
-#include "fiscalmodule.h"
-#include "logcolumnsmodel.h"
-#include "logtablemodel.h"
-#include "logviewcontroller.h"
+#include "fiscal/fiscalmodule.h"
+#include "models/logcolumnsmodel.h"
+#include "models/logtablemodel.h"
+#include "models/sortfilterproxymodel.h"
+#include "settings/settings.h"
+#include "ui/fileio.h"
+#include "ui/logviewcontroller.h"
 #include "orvotest.h"
-#include "settings.h"
 #include "smalldisk.h"
-#include "sortfilterproxymodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "resultexport.h"
+#include "ui/resultexport.h"
 
 #include <QClipboard>
 #include <QDir>

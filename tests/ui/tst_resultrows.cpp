@@ -1,5 +1,5 @@
-#include "resultrows.h"
-#include "statusrender.h"
+#include "fiscal/statusrender.h"
+#include "ui/resultrows.h"
 
 #include <QtTest>
 
@@ -20,6 +20,8 @@ private slots:
     void statusAnswersAreJudged();
     void longValuesAreShownInPart();
     void timeLimitSaysWhy();
+    void answerIsReadOnce_data();
+    void answerIsReadOnce();
 };
 
 void TestResultRows::labelListsAreComplete()
@@ -229,6 +231,46 @@ void TestResultRows::timeLimitSaysWhy()
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows.at(2).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("TIMEOUT"));
     QCOMPARE(rows.at(3).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Motivo"));
+}
+
+// What the dialog takes in one call is what the single readings give.
+void TestResultRows::answerIsReadOnce_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("payload");
+
+    QStringList fields;
+    for (int i = 0; i < 28; ++i)
+        fields << QString();
+    fields[0] = QStringLiteral("000003");
+    fields[1] = QStringLiteral("10000");
+    fields[2] = QStringLiteral("Resposta com sucesso");
+    fields[26] = QDate::currentDate().addDays(-2).toString(QStringLiteral("yyyyMMdd"));
+    fields[27] = QStringLiteral("0");
+    const QString answer = fields.join(QLatin1Char('|'));
+    QTest::newRow("status rows") << "ConsultarStatusOperacional" << statusToJson(answer);
+    QTest::newRow("status not rows") << "ConsultarStatusOperacionalMFE" << answer;
+    QTest::newRow("broken rows") << "ConsultarStatusOperacional"
+                                 << "[{\"name\": \"x\"";
+    QTest::newRow("consult") << "ConsultarSAT"
+                             << "000001|08000|SAT em operação||";
+    QTest::newRow("long sale") << "ConsultarUltimaSessaoFiscal"
+                               << QStringLiteral("000010|06000|0000|Emitido|||") + QString(5000, QLatin1Char('A'));
+    QTest::newRow("time-out") << "BloquearSAT"
+                              << "000042|EEEEE|TIMEOUT|O driver do módulo não respondeu";
+}
+
+void TestResultRows::answerIsReadOnce()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, payload);
+    ResultRows rows;
+    const QVariantMap answer = rows.answer(function, payload);
+    const QVariantList expected = rows.rows(function, payload);
+    QCOMPARE(answer.value(QStringLiteral("rows")).toList(), expected);
+    QCOMPARE(answer.value(QStringLiteral("shown")).toList(), ResultRows::shownRows(expected));
+    QCOMPARE(answer.value(QStringLiteral("verdict")).toMap(), rows.verdict(function, payload));
+    QCOMPARE(answer.value(QStringLiteral("cfe")).toMap(), rows.endToEnd(function, payload));
 }
 
 QTEST_GUILESS_MAIN(TestResultRows)

@@ -2,11 +2,12 @@
 // points XDG_CONFIG_HOME at out/demo/), so the program starts against the substitute driver
 // with nothing to type. Only values that are still empty are filled: a technician's edits in
 // the demo survive the next run.
-#include "gprsconfig.h"
-#include "lanconfig.h"
-#include "networkconfig.h"
-#include "register.h"
-#include "wificonfig.h"
+#include "network/gprsconfig.h"
+#include "network/lanconfig.h"
+#include "network/networkconfig.h"
+#include "network/wificonfig.h"
+#include "process/identity.h"
+#include "settings/register.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,9 +59,7 @@ void fillNetwork()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
+    Identity::apply();
     QCoreApplication app(argc, argv);
 
     QTextStream err(stderr);

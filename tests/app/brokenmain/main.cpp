@@ -1,5 +1,5 @@
 // The program's own start-up, with a main document that fails to load.
-#include "startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv)
 {

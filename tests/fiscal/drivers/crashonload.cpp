@@ -1,5 +1,5 @@
 // A driver whose own start-up code crashes as soon as it is loaded.
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // A driver whose own start-up code never finishes: it waits, as some wait for a device that is
 // not there.
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <chrono>
 #include <cstdlib>

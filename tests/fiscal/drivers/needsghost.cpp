@@ -1,5 +1,5 @@
 // A driver whose dependency cannot be found.
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 extern "C" int orvoGhostValue();
 

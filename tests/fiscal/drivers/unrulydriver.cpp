@@ -1,6 +1,6 @@
 // A driver that does what some makers' drivers do besides answering: it starts a process of its
 // own that outlives the call, and it prints a great deal.
-#include "satabi.h"
+#include "fiscal/satabi.h"
 
 #include <cstdio>
 #include <string>

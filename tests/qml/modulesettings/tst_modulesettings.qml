@@ -3,7 +3,7 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import Orvo.FiscalCode 1.0
 import Orvo.FiscalModule 1.0
-import Orvo.ModuleForm 1.0
+import Orvo.DriverCheck 1.0
 import "qrc:/pages"
 
 // The module settings page on its own, driven through its controls.
@@ -31,7 +31,7 @@ ModuleSettingsFixture {
 
     SignalSpy {
         id: diagnosisSpy
-        target: ModuleForm
+        target: DriverCheck
         signalName: "driverDiagnosed"
     }
 

@@ -1,18 +1,19 @@
 #include "qmltestsetup.h"
 
-#include "elevationfallback.h"
-#include "enterpressesbuttons.h"
-#include "fileio.h"
-#include "fiscalmodule.h"
-#include "log.h"
-#include "modulestable.h"
-#include "networkconfig.h"
+#include "app/qmlregistration.h"
+#include "app/qttranslations.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
+#include "logdb/modulestable.h"
+#include "logdb/writenotices.h"
+#include "network/networkconfig.h"
+#include "process/identity.h"
+#include "settings/settings.h"
+#include "ui/elevationfallback.h"
+#include "ui/enterpressesbuttons.h"
+#include "ui/fileio.h"
 #include "orvotest.h"
-#include "qmlregistration.h"
-#include "qttranslations.h"
-#include "settings.h"
 #include "simhooks.h"
-#include "writenotices.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -30,9 +31,7 @@ QmlTestSetup::~QmlTestSetup()
 
 void QmlTestSetup::prepareProcess()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Ativador Orvo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("NB-ORBITAL"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVO_APP_VERSION));
+    Identity::apply();
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
 }
 
@@ -56,8 +55,9 @@ void QmlTestSetup::applicationAvailable()
     m_fileIO = new FileIO;
     m_fileIO->setParent(this);
     m_sim = new SimHooks(root, this);
-    // Every page hands g_settings.dllPath to its FiscalModule: point it at the substitute driver.
+    // Every module uses g_settings.dllPath, as in the program: point it at the substitute driver.
     m_settings->setDllPath(m_sim->path());
+    FiscalModule::followDriverPath(m_settings);
 
     registerQmlTypes();
 }

@@ -1,7 +1,7 @@
 #include "simhooks.h"
 
-#include "fiscalmodule.h"
-#include "log.h"
+#include "fiscal/fiscalmodule.h"
+#include "logdb/log.h"
 
 #include <QDebug>
 #include <QQuickItem>

@@ -1,5 +1,6 @@
-#include "fileio.h"
-#include "modelslog.h"
+#include "ui/fileio.h"
+
+#include "ui/uilog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -22,7 +23,7 @@ QString FileIO::absolutePath() const
 bool FileIO::write(const QString& text)
 {
     if (m_path.isEmpty()) {
-        qCDebug(lcModels) << Q_FUNC_INFO << "no path";
+        qCDebug(lcUi) << Q_FUNC_INFO << "no path";
         return false;
     }
     // A device or a pipe is written straight; a file only whole, through a copy that replaces it.
@@ -32,7 +33,7 @@ bool FileIO::write(const QString& text)
         const QByteArray bytes = text.toUtf8();
         const bool ok = device.open(QIODevice::WriteOnly) && device.write(bytes) == bytes.size() && device.flush();
         if (!ok)
-            qCWarning(lcModels) << Q_FUNC_INFO << m_path << device.errorString();
+            qCWarning(lcUi) << Q_FUNC_INFO << m_path << device.errorString();
         return ok;
     }
     // Whole or not at all: a write that fails (a full disk) leaves the earlier file as it was.
@@ -49,19 +50,19 @@ bool FileIO::write(const QString& text)
             file.cancelWriting();
     }
     if (!ok)
-        qCWarning(lcModels) << Q_FUNC_INFO << m_path << file.errorString();
+        qCWarning(lcUi) << Q_FUNC_INFO << m_path << file.errorString();
     return ok;
 }
 
 bool FileIO::append(const QString& text)
 {
     if (m_path.isEmpty()) {
-        qCDebug(lcModels) << Q_FUNC_INFO << "no path";
+        qCDebug(lcUi) << Q_FUNC_INFO << "no path";
         return false;
     }
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        qCWarning(lcModels) << Q_FUNC_INFO << m_path << file.errorString();
+        qCWarning(lcUi) << Q_FUNC_INFO << m_path << file.errorString();
         return false;
     }
     const qint64 before = file.size();
@@ -69,7 +70,7 @@ bool FileIO::append(const QString& text)
     const bool ok = file.write(bytes) == bytes.size();
     if (!ok) {
         // A text added in part is taken back: the file stays as it was before.
-        qCWarning(lcModels) << Q_FUNC_INFO << m_path << file.errorString();
+        qCWarning(lcUi) << Q_FUNC_INFO << m_path << file.errorString();
         file.resize(before);
     }
     file.close();
@@ -82,7 +83,7 @@ QString FileIO::readAll()
         return QString();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcModels) << Q_FUNC_INFO << m_path << file.errorString();
+        qCWarning(lcUi) << Q_FUNC_INFO << m_path << file.errorString();
         return QString();
     }
     QByteArray data = file.readAll();

@@ -1,4 +1,4 @@
-#include "fileio.h"
+#include "ui/fileio.h"
 #include "smalldisk.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
-#include "quitsignalwatcher.h"
-#include "logdblog.h"
+#include "process/quitsignalwatcher.h"
+
+#include "process/processlog.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -36,7 +37,7 @@ QuitSignalWatcher::QuitSignalWatcher(QObject* parent) : QObject(parent)
 {
 #ifdef Q_OS_UNIX
     if (s_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, s_pipe) != 0) {
-        qCWarning(lcLogDb) << "QuitSignalWatcher: no socket pair, signals end the process at once";
+        qCWarning(lcProcess) << "QuitSignalWatcher: no socket pair, signals end the process at once";
         return;
     }
     ::fcntl(s_pipe[0], F_SETFL, ::fcntl(s_pipe[0], F_GETFL) | O_NONBLOCK);
@@ -69,7 +70,7 @@ void QuitSignalWatcher::onSignal()
     char byte = 0;
     if (::read(s_pipe[1], &byte, 1) != 1)
         return;
-    qCDebug(lcLogDb) << "QuitSignalWatcher: signal" << int(byte) << "received, ending in order";
+    qCDebug(lcProcess) << "QuitSignalWatcher: signal" << int(byte) << "received, ending in order";
     emit quitRequested(int(byte));
 #endif
 }

@@ -1,4 +1,4 @@
-#include "driverhostserver.h"
+#include "fiscal/driverhostserver.h"
 
 int main(int argc, char** argv)
 {

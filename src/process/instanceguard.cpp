@@ -1,5 +1,6 @@
-#include "instanceguard.h"
-#include "applog.h"
+#include "process/instanceguard.h"
+
+#include "process/processlog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -62,11 +63,11 @@ bool InstanceGuard::claim()
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         // Without a lock file there is no way to know; refusing would lock the technician out.
-        qCWarning(lcApp) << Q_FUNC_INFO << "lock file cannot be opened:" << path << std::strerror(errno);
+        qCWarning(lcProcess) << Q_FUNC_INFO << "lock file cannot be opened:" << path << std::strerror(errno);
         return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        qCDebug(lcApp) << Q_FUNC_INFO << "held by another instance:" << path;
+        qCDebug(lcProcess) << Q_FUNC_INFO << "held by another instance:" << path;
         ::close(fd);
         return false;
     }
@@ -77,7 +78,7 @@ bool InstanceGuard::claim()
         return true;
     if (m_segment.create(512, QSharedMemory::ReadWrite))
         return true;
-    qCDebug(lcApp) << Q_FUNC_INFO << "segment busy:" << m_segment.errorString();
+    qCDebug(lcProcess) << Q_FUNC_INFO << "segment busy:" << m_segment.errorString();
     return false;
 #endif
 }

@@ -1,0 +1,3 @@
+#include "process/processlog.h"
+
+Q_LOGGING_CATEGORY(lcProcess, "orvo.process", QtInfoMsg)
