@@ -1,6 +1,7 @@
 #include "cli/healthreport.h"
 
 #include "health/healthfinding.h"
+#include "health/healthlevel.h"
 #include "health/healththresholds.h"
 
 #include <QJsonArray>
@@ -58,13 +59,14 @@ QString oneLine(QString text)
 
 QString HealthReport::stateName(State state)
 {
+    // A module that could not be judged has no level of its own; the others read as the verdict's.
     switch (state) {
     case Ok:
-        return QStringLiteral("ok");
+        return HealthLevel::name(HealthLevel::Ok);
     case Attention:
-        return QStringLiteral("atenção");
+        return HealthLevel::name(HealthLevel::Attention);
     case Critical:
-        return QStringLiteral("crítico");
+        return HealthLevel::name(HealthLevel::Critical);
     case Unknown:
         break;
     }

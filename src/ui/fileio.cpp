@@ -36,13 +36,16 @@ bool FileIO::write(const QString& text)
             qCWarning(lcUi) << Q_FUNC_INFO << m_path << device.errorString();
         return ok;
     }
-    // Whole or not at all: a write that fails (a full disk) leaves the earlier file as it was.
+    return writeWhole(m_path, text.toUtf8());
+}
+
+bool FileIO::writeWhole(const QString& path, const QByteArray& bytes)
+{
     // Unbuffered, and a short write cancels the copy: the file device takes a write cut short by a
     // full disk for a success, and committing would put the cut copy in place of the file.
-    QSaveFile file(m_path);
+    QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok) {
-        const QByteArray bytes = text.toUtf8();
         ok = file.write(bytes) == bytes.size();
         if (ok)
             ok = file.commit();
@@ -50,7 +53,7 @@ bool FileIO::write(const QString& text)
             file.cancelWriting();
     }
     if (!ok)
-        qCWarning(lcUi) << Q_FUNC_INFO << m_path << file.errorString();
+        qCWarning(lcUi) << Q_FUNC_INFO << path << file.errorString();
     return ok;
 }
 

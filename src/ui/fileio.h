@@ -18,6 +18,10 @@ public:
     // The path as the file system sees it: a relative path resolved against the current folder.
     Q_INVOKABLE QString absolutePath() const;
 
+    // Writes `bytes` to the file at `path` whole or not at all: a write that fails (a full disk)
+    // leaves the earlier file as it was. Logs why it failed.
+    static bool writeWhole(const QString& path, const QByteArray& bytes);
+
 public slots:
     void setPath(const QString& path);
     bool write(const QString& text);

@@ -1,5 +1,6 @@
 #include "ui/resultexport.h"
 
+#include "ui/fileio.h"
 #include "ui/uilog.h"
 
 #include <QClipboard>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -82,19 +82,6 @@ QVariantMap ResultExport::saveAt(const QVariantList& rows, const QString& functi
     for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
         path = dir.absoluteFilePath(base.chopped(4) + QStringLiteral("_%1.txt").arg(n));
 
-    // Unbuffered, and a short write cancels the copy: a write cut short by a full disk passes for
-    // a success, and the cut file would stay.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (ok) {
-        const QByteArray bytes = text(rows).toUtf8();
-        ok = file.write(bytes) == bytes.size();
-        if (ok)
-            ok = file.commit();
-        else
-            file.cancelWriting();
-    }
-    if (!ok)
-        qCWarning(lcUi) << Q_FUNC_INFO << path << file.errorString();
+    const bool ok = FileIO::writeWhole(path, text(rows).toUtf8());
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("path"), QDir::toNativeSeparators(path)}};
 }

@@ -235,7 +235,8 @@ private slots:
         // A new host answers the next call; the one that hung ends.
         QVERIFY(send(module, FiscalCode::CONSULTAR_SAT, QString()).startsWith(QStringLiteral("000003|08000|")));
         QTRY_VERIFY_WITH_TIMEOUT(!alive(first), 10000);
-        QVERIFY(alive(onlyHost()));
+        // The client lets go of the ended host once it has seen it end.
+        QTRY_VERIFY_WITH_TIMEOUT(alive(onlyHost()), 5000);
     }
 
     // Processes a driver starts end with its host, however the host ends.
@@ -387,9 +388,12 @@ private slots:
         }
         QVERIFY2(output.mid(6).startsWith("|08000|"), output.constData());
         const qint64 host = output.mid(output.indexOf("HOST ") + 5).trimmed().toLongLong();
-        QVERIFY(alive(host));
-        if (killed)
+        QVERIFY(host > 0);
+        if (killed) {
+            // The program stays until killed: its host is there until then.
+            QVERIFY(alive(host));
             ::kill(pid_t(probe.processId()), SIGKILL);
+        }
         QVERIFY(probe.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!alive(host), 5000);
     }
