@@ -60,7 +60,7 @@ void BM_PlainSqliteCeiling(benchmark::State& state)
         const QString name = QStringLiteral("ceiling%1").arg(++round);
         {
             DbManager schema(g_dir->path(), name + QStringLiteral(".db"));
-            schema.createTableMsgLog();
+            Log::createMessageTable(schema);
             schema.releaseThreadResources();
         }
         {

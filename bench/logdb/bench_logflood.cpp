@@ -32,7 +32,7 @@ double floorRowsPerSecond(const QString& folder, int seconds)
 {
     {
         DbManager schema(folder, QStringLiteral("floor.db"));
-        schema.createTableMsgLog();
+        Log::createMessageTable(schema);
         schema.releaseThreadResources();
     }
     double rate = 0;

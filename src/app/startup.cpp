@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/commandline.h"
+#include "app/deferredstart.h"
 #include "app/firstframereport.h"
 #include "app/installationid.h"
 #include "app/qmlregistration.h"
@@ -28,6 +29,8 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -127,11 +130,22 @@ int runApplication(int argc, char** argv)
     qCInfo(lcApp) << "Application started successfully.";
     // Settings readable by their owner only, and nothing left from a save that was cut short.
     PrivateFiles::secureSettings();
-    // Before the settings are read: the activation codes and passwords may be in the keyring.
-    SecretStore::open();
+    // The activation codes and passwords may be in the keyring. It is asked only once a secret
+    // needs it, and the window's first frame does not wait for it: the secrets read before that
+    // frame are read again from the keyring right after it (see DeferredStart).
+    SecretStore::openOnFirstUse();
+    SecretStore::holdReads();
 
     QIcon::setThemeName(QStringLiteral("morel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEV.ico")));
+    // The pictures of ZEV.ico as PNG files, read as PNG by Qt itself: a picture of unstated format
+    // is first offered to every image format plugin (SVG among them), loading them all.
+    QIcon windowIcon;
+    for (int size : {16, 32, 48, 256}) {
+        QImageReader reader(QStringLiteral(":/images/window-icon-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        windowIcon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    QApplication::setWindowIcon(windowIcon);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     InstallationId::ensure();
@@ -161,9 +175,12 @@ int runApplication(int argc, char** argv)
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine->rootObjects().isEmpty())
         return -1;
-    FirstFrameReport::watch(qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst()));
+    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    FirstFrameReport::watch(window);
+    auto deferred = std::make_unique<DeferredStart>(window, settings, network);
 
     const int status = app->exec();
+    deferred.reset();
     engine.reset();
     // A driver call still answering gets a moment to finish and have its record written; one
     // that hangs is left behind rather than keeping the program from closing.

@@ -30,7 +30,6 @@ const int kGroupMaxMs = 20;
 
 const char* const kIdSeqColumns = "id INTEGER NOT NULL PRIMARY KEY ON CONFLICT REPLACE AUTOINCREMENT, "
                                   "seq INTEGER CONSTRAINT ix1Seq UNIQUE ON CONFLICT REPLACE, ";
-const char* const kTimestampColumn = "timestamp DATETIME DEFAULT(STRFTIME('%Y-%m-%d %H:%M:%f','NOW','localtime')), ";
 
 // Connections of a thread that ends are removed with it: a later thread that gets the same
 // address must not inherit a connection it is not allowed to use.
@@ -197,12 +196,6 @@ bool DbManager::isOpen()
     return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
 }
 
-void DbManager::setSource(const QString& source)
-{
-    QMutexLocker locker(&m_lock);
-    m_source = source;
-}
-
 QString DbManager::connectionDb(QSqlDatabase& db)
 {
     if (!m_lock.tryLock(100))
@@ -341,7 +334,7 @@ QJsonArray DbManager::getResultTable(const QString& sql, const QVariantList& bin
     return rows;
 }
 
-void DbManager::createTable(TABLES_DB table, const QString& columns, int ringSize)
+void DbManager::createRingTable(TABLES_DB table, const QString& columns, int ringSize)
 {
     const QString name = getTableByName(table);
     QSqlDatabase db = threadConnection();
@@ -368,53 +361,9 @@ void DbManager::createTable(TABLES_DB table, const QString& columns, int ringSiz
     }
 }
 
-void DbManager::createTableExtrairLogs()
+QString DbManager::timestampColumn()
 {
-    createTable(ExtrairLogsTable,
-                QStringLiteral("serialnumber VARCHAR(50) NOT NULL, datetime VARCHAR(14), process VARCHAR(20), "
-                               "type VARCHAR(10), details TEXT"),
-                5000);
-}
-
-void DbManager::createTableFiscalFunction()
-{
-    createTable(FiscalFunctionTable,
-                QLatin1String(kTimestampColumn) +
-                    QStringLiteral("serialnumber CHAR(9), code VARCHAR(30), session CHAR(6), source VARCHAR(6), "
-                                   "msg TEXT, msg_size INTEGER, sent INTEGER, senttrans INTEGER"),
-                5000);
-}
-
-void DbManager::createTableTransaction()
-{
-    createTable(TransactionTable,
-                QLatin1String(kTimestampColumn) +
-                    QStringLiteral("src VARCHAR(50), lv_log CHAR(4), function VARCHAR(50), code VARCHAR(30), "
-                                   "session CHAR(6), msg TEXT, msg_size INTEGER"),
-                5000);
-}
-
-void DbManager::createTableMsgLog()
-{
-    createTable(MessageTable,
-                QLatin1String(kTimestampColumn) +
-                    QStringLiteral("lv_log CHAR(4), function VARCHAR(50), msg TEXT, sent INTEGER"),
-                10000);
-}
-
-void DbManager::createTableSefazMsg()
-{
-    createTable(SefazMessageTable,
-                QLatin1String(kTimestampColumn) + QStringLiteral("code CHAR(4), msg TEXT, sent INTEGER"), 1000);
-}
-
-void DbManager::createTableModule()
-{
-    createTable(ModuleTable,
-                QStringLiteral("serialnumber VARCHAR(50) UNIQUE NOT NULL, manufactorer VARCHAR(32), "
-                               "activatecode VARCHAR(32), cnpjcompany VARCHAR(18), cnpjswhouse VARCHAR(18), "
-                               "typecert VARCHAR(32), uf VARCHAR(32), logdllpath TEXT, dllpath TEXT, signature TEXT"),
-                1000);
+    return QStringLiteral("timestamp DATETIME DEFAULT(STRFTIME('%Y-%m-%d %H:%M:%f','NOW','localtime')), ");
 }
 
 QString DbManager::storedText(const QString& text, int maxChars)
@@ -608,120 +557,4 @@ bool DbManager::event(QEvent* e)
         m_statements.clear();
     }
     return QObject::event(e);
-}
-
-void DbManager::appendMsgLog(const QString& level, const QString& function, const QString& msg, const int& sent)
-{
-    write(QStringLiteral("INSERT INTO %1 (lv_log, function, msg, sent) VALUES (:lv, :func, :msg, :sent)")
-              .arg(getTableByName(MessageTable)),
-          {level, function, msg, sent}, QStringLiteral("add log failed: "));
-}
-
-void DbManager::appendTransLog(const QString& level, const QString& function, const QString& code,
-                               const QString& session, const QString& msg, const int& msg_size)
-{
-    const QString sql = QStringLiteral("INSERT INTO %1 (src, lv_log, function, code, session, msg, msg_size) "
-                                       "VALUES (:src, :lv, :func, :cod, :ses, :msg, :msg_s)")
-                            .arg(getTableByName(TransactionTable));
-    QString source;
-    {
-        QMutexLocker locker(&m_lock);
-        source = m_source;
-    }
-    qCDebug(lcLogDb) << "appendTransLog" << source << sql;
-    write(sql, {source, level, function, code, session, msg, msg_size}, QStringLiteral("add log failed: "));
-}
-
-void DbManager::appendFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
-                                     const QString& source, const QString& msg, const int& msg_size)
-{
-    QElapsedTimer timer;
-    timer.start();
-    qCDebug(lcLogDb) << "append" << code << session << threadId();
-    write(QStringLiteral("INSERT INTO %1 (serialnumber, code, session, source, msg, msg_size, sent, senttrans) "
-                         "VALUES (:srn, :cod, :ses, :src, :msg, :msg_s, :sent, :senttrans)")
-              .arg(getTableByName(FiscalFunctionTable)),
-          {serialNumber, code, session, source, msg, msg_size, 0, 0}, QStringLiteral("add log failed: "));
-    qCDebug(lcLogDb) << "time elapsed" << timer.elapsed() << "ms";
-}
-
-void DbManager::appendSefazMsg(const QString& code, const QString& msg)
-{
-    write(QStringLiteral("INSERT INTO %1 (code, msg, sent) VALUES (:code, :msg, :sent)")
-              .arg(getTableByName(SefazMessageTable)),
-          {code, msg, 0}, QStringLiteral("add message sefaz failed: "));
-}
-
-void DbManager::appendModule(const QString& serialNumber, const QString& manufactorer, const QString& activateCode,
-                             const QString& cnpj, const QString& cnpjSWHouse, const QString& typeCert,
-                             const QString& uf, const QString& signature, const QString& logdllpath,
-                             const QString& dllpath)
-{
-    if (!m_lock.tryLock(100))
-        return;
-    if (serialNumber.isEmpty()) {
-        qCDebug(lcLogDb) << "add log failed: name cannot be empty";
-    } else {
-        write(
-            QStringLiteral("INSERT OR REPLACE INTO %1 (serialnumber, manufactorer, activatecode, cnpjcompany, "
-                           "cnpjswhouse, typecert, uf, logdllpath, dllpath, signature) VALUES (:snu, :manu, :code, "
-                           ":cnpjc, :cnpjsw, :typc, :uf, :logdllpath, :dllpath, :sig)")
-                .arg(getTableByName(ModuleTable)),
-            {serialNumber, manufactorer, activateCode, cnpj, cnpjSWHouse, typeCert, uf, logdllpath, dllpath, signature},
-            QStringLiteral("add log failed: "));
-        // A saved module is read back at once by the settings page: do not keep it waiting.
-        commitPending();
-    }
-    m_lock.unlock();
-}
-
-void DbManager::appendExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
-                                 const QString& type, const QString& details)
-{
-    QElapsedTimer timer;
-    timer.start();
-    if (!m_lock.tryLock(100))
-        return;
-    if (serialNumber.isEmpty())
-        qCDebug(lcLogDb) << "add log failed: name cannot be empty";
-    else
-        write(QStringLiteral("INSERT INTO %1 (serialnumber, datetime, process, type, details) VALUES (?,?,?,?,?)")
-                  .arg(getTableByName(ExtrairLogsTable)),
-              {serialNumber, dateTime, process, type, details}, QStringLiteral("add log failed: "));
-    m_lock.unlock();
-    qCDebug(lcLogDb) << "appendExtrairLog" << threadId() << timer.elapsed();
-}
-
-void DbManager::updateTableById(DbManager::TABLES_DB tableType, const int& id_first, const int& id_last,
-                                const int& sent)
-{
-    const QString failure = QStringLiteral("update log failed: ");
-    const QString table = getTableByName(tableType);
-    if (table.isEmpty()) {
-        qCWarning(lcLogDb).noquote() << failure + QStringLiteral("unknown table ") + QString::number(tableType);
-        return;
-    }
-    write(QStringLiteral("UPDATE %1 SET sent =:sent WHERE id BETWEEN :id_first AND :id_last").arg(table),
-          {sent, id_first, id_last}, failure, true);
-}
-
-void DbManager::updateFiscalFunctionById(const int& id_first, const int& id_last, const int& senttrans)
-{
-    write(QStringLiteral("UPDATE %1 SET senttrans =:senttrans WHERE id BETWEEN :id_first AND :id_last")
-              .arg(getTableByName(FiscalFunctionTable)),
-          {senttrans, id_first, id_last}, QStringLiteral("update FISCAL_FUNCTION_TABLE failed: "), true);
-}
-
-void DbManager::enableSentFiscalFunctionByCFe(const QString& cfe)
-{
-    // The CF-e text is matched literally, wherever it appears in the message.
-    QString literal = cfe;
-    literal.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    literal.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    literal.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    write(QStringLiteral("update %1 set sent =:sent where not code =:code and session=(select session from %1 where "
-                         "msg like :pattern ESCAPE '\\')")
-              .arg(getTableByName(FiscalFunctionTable)),
-          {1, QStringLiteral("ExtrairLogs"), QLatin1Char('%') + literal + QLatin1Char('%')},
-          QStringLiteral("update FISCAL_FUNCTION_TABLE failed: "), true);
 }

@@ -27,9 +27,10 @@ signals:
     void unwritable(const QString& notice);
 };
 
-// Owns one SQLite file: the schema of the ring tables, the queued inserts and updates, and the
-// reads. Every thread gets its own connection; the manager's own thread groups the inserts that
-// pile up in its queue into one transaction.
+// Owns one SQLite file: its connections, the grouping of writes and the recovery of a damaged
+// file. Every thread gets its own connection; the manager's own thread groups the writes that
+// pile up in its queue into one transaction. What the tables hold, and how they are written and
+// read, belongs to each table's owner.
 class DbManager : public QObject
 {
     Q_OBJECT
@@ -71,7 +72,6 @@ public:
     QString databasePath() const { return m_databasePath; }
 
     bool isOpen();
-    void setSource(const QString& source);
 
     QString connectionDb(QSqlDatabase& db);
 
@@ -82,31 +82,21 @@ public:
     // Turns the current row of an active query into a row object (NULL columns as empty text).
     static QJsonObject rowObject(const QSqlQuery& query);
 
-    void createTableExtrairLogs();
-    void createTableFiscalFunction();
-    void createTableTransaction();
-    void createTableMsgLog();
-    void createTableSefazMsg();
-    void createTableModule();
+    // Every table of the file is a ring: `id` grows, `seq` is the id modulo `ringSize`, and a new
+    // row replaces the one of the same `seq`. `columns` follow id and seq (a table of records
+    // starts them with timestampColumn()). A table that exists already is left as it is.
+    void createRingTable(TABLES_DB table, const QString& columns, int ringSize);
+    // The column that stamps a row with the local time it was written.
+    static QString timestampColumn();
+
+    // Every insert and update: prepares (or reuses) `sql` on the calling thread's connection, binds
+    // `values` in placeholder order and runs it, grouped when it runs on the manager's own thread.
+    // A failure is said with `failure` before the driver's text (and the statement, when asked).
+    bool write(const QString& sql, const QVariantList& values, const QString& failure, bool withQueryText = false);
 
 public slots:
     QString getTableByName(DbManager::TABLES_DB table);
     QJsonArray getResultTable(const QString& sql);
-
-    void appendMsgLog(const QString& level, const QString& function, const QString& msg, const int& sent);
-    void appendTransLog(const QString& level, const QString& function, const QString& code, const QString& session,
-                        const QString& msg, const int& msg_size);
-    void appendFiscalFunction(const QString& serialNumber, const QString& code, const QString& session,
-                              const QString& source, const QString& msg, const int& msg_size);
-    void appendSefazMsg(const QString& code, const QString& msg);
-    void appendModule(const QString& serialNumber, const QString& manufactorer, const QString& activateCode,
-                      const QString& cnpj, const QString& cnpjSWHouse, const QString& typeCert, const QString& uf,
-                      const QString& signature, const QString& logdllpath, const QString& dllpath);
-    void appendExtrairLog(const QString& serialNumber, const QString& dateTime, const QString& process,
-                          const QString& type, const QString& details);
-    void updateTableById(DbManager::TABLES_DB tableType, const int& id_first, const int& id_last, const int& sent);
-    void updateFiscalFunctionById(const int& id_first, const int& id_last, const int& senttrans);
-    void enableSentFiscalFunctionByCFe(const QString& cfe);
 
     // Commits the group of inserts still open on the manager's thread.
     void commitPending();
@@ -120,11 +110,6 @@ protected:
 private:
     void init(const QString& directory, const QString& fileName);
     void moveAsideIfDamaged();
-    void createTable(TABLES_DB table, const QString& columns, int ringSize);
-    // Every insert and update: prepares (or reuses) `sql` on the calling thread's connection, binds
-    // `values` in placeholder order and runs it, grouped when it runs on the manager's own thread.
-    // A failure is said with `failure` before the driver's text (and the statement, when asked).
-    bool write(const QString& sql, const QVariantList& values, const QString& failure, bool withQueryText = false);
     void reportWriteFailure(const QString& line, const QSqlError& error, bool noConnection);
     void announceUnwritable(const QString& reason);
     // Records were lost (a full or failing disk, a failed commit): said once until writes work again.
@@ -140,7 +125,6 @@ private:
     QString m_databaseDir;
     QString m_connectionName;
     QRecursiveMutex m_lock;
-    QString m_source;
     std::atomic<bool> m_failing{false};
     QString m_lastFailure;
     bool m_lossAnnounced = false; // under m_lock

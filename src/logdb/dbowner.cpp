@@ -1,6 +1,5 @@
 #include "logdb/dbowner.h"
 
-#include "logdb/dbmanager.h"
 #include "logdb/eventloopthread.h"
 #include "logdb/logdblog.h"
 
@@ -46,4 +45,16 @@ void DbOwner::flush()
 void DbOwner::shutdown()
 {
     DbManager::stopWorker(m_manager, m_thread);
+}
+
+void DbOwner::writeSent(DbManager& db, DbManager::TABLES_DB table, int id_first, int id_last, int sent)
+{
+    const QString failure = QStringLiteral("update log failed: ");
+    const QString name = db.getTableByName(table);
+    if (name.isEmpty()) {
+        qCWarning(lcLogDb).noquote() << failure + QStringLiteral("unknown table ") + QString::number(table);
+        return;
+    }
+    db.write(QStringLiteral("UPDATE %1 SET sent =:sent WHERE id BETWEEN :id_first AND :id_last").arg(name),
+             {sent, id_first, id_last}, failure, true);
 }

@@ -1,11 +1,12 @@
 #ifndef DBOWNER_H
 #define DBOWNER_H
 
+#include "logdb/dbmanager.h"
+
 #include <QObject>
 #include <QString>
 #include <QThread>
 
-class DbManager;
 class EventLoopThread;
 
 // What every owner of database tables does the same way: it makes its database manager on a file,
@@ -19,6 +20,10 @@ public:
     virtual void flush();
     // For an orderly end: writes everything still queued and stops the worker thread.
     virtual void shutdown();
+
+    // Marks the rows `id_first` to `id_last` of a table kept for forwarding as `sent`; a value that
+    // names no table writes nothing.
+    static void writeSent(DbManager& db, DbManager::TABLES_DB table, int id_first, int id_last, int sent);
 
 protected:
     // `threadName` names the worker thread, after the owner's source file.

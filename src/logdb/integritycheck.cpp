@@ -11,14 +11,21 @@
 #include <QMutex>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <dlfcn.h>
+#endif
 
 namespace {
 // SQLITE_CORRUPT and SQLITE_NOTADB; any other failure (a busy or locked file) tells nothing.
@@ -28,9 +35,76 @@ bool isDamageCode(const QSqlError& error)
     return code == QLatin1String("11") || code == QLatin1String("26");
 }
 
+// sqlite3_interrupt, taken from the very SQLite library the connection's driver uses: looked up
+// from the driver's own module and its dependencies. Null where the driver keeps a copy of SQLite
+// to itself, or on systems without a dynamic loader to ask.
+using InterruptFunction = void (*)(void*);
+
+InterruptFunction interruptFunctionOf(const QSqlDriver* driver)
+{
+#if defined(Q_OS_UNIX)
+    Dl_info module{};
+    // The driver's first word points into its class's table, which lies in the driver's module.
+    if (!driver || !dladdr(*reinterpret_cast<void* const*>(driver), &module) || !module.dli_fname)
+        return nullptr;
+    void* library = dlopen(module.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return nullptr;
+    void* symbol = dlsym(library, "sqlite3_interrupt");
+    // Only the reference taken here goes; the driver keeps its module loaded.
+    dlclose(library);
+    InterruptFunction interrupt = nullptr;
+    static_assert(sizeof(interrupt) == sizeof(symbol), "function and object pointers differ in size");
+    std::memcpy(&interrupt, &symbol, sizeof(interrupt));
+    return interrupt;
+#else
+    Q_UNUSED(driver)
+    return nullptr;
+#endif
+}
+
+// How a running check is stopped from another thread: the connection's handle is known here only
+// while it is open, so an interruption never reaches a closed connection.
+struct Stopper
+{
+    QMutex lock;
+    std::atomic<bool> stopped{false};
+    void* handle = nullptr;
+    InterruptFunction interrupt = nullptr;
+
+    void stop()
+    {
+        QMutexLocker locker(&lock);
+        stopped.store(true);
+        if (handle && interrupt)
+            interrupt(handle);
+    }
+    // Under the lock: false when the check is stopped already and must not begin.
+    bool attach(const QSqlDriver* driver)
+    {
+        QMutexLocker locker(&lock);
+        if (stopped.load())
+            return false;
+        const QVariant native = driver ? driver->handle() : QVariant();
+        if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0) {
+            handle = *static_cast<void* const*>(native.constData());
+            interrupt = interruptFunctionOf(driver);
+        }
+        if (!interrupt)
+            qCDebug(lcLogDb) << "the database check cannot be interrupted here: it runs to its end";
+        return true;
+    }
+    void detach()
+    {
+        QMutexLocker locker(&lock);
+        handle = nullptr;
+    }
+};
+
 // Runs `sql` on a connection of its own; its first rows are the check's findings, "ok" alone
-// when there are none.
-IntegrityCheck::Verdict runCheck(const QString& path, const QString& sql, QString* reason)
+// when there are none. With a `stopper`, the statement can be interrupted (SQLite then answers
+// SQLITE_INTERRUPT, which tells nothing about the file).
+IntegrityCheck::Verdict runCheck(const QString& path, const QString& sql, QString* reason, Stopper* stopper = nullptr)
 {
     const QString name = QStringLiteral("orvo_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     IntegrityCheck::Verdict verdict = IntegrityCheck::Unknown;
@@ -40,7 +114,10 @@ IntegrityCheck::Verdict runCheck(const QString& path, const QString& sql, QStrin
         db.setDatabaseName(path);
         // Nothing is written by a check, and a file that is not there is not made by one.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        if (db.open() && stopper && !stopper->attach(db.driver())) {
+            why = QStringLiteral("interrupted");
+            db.close();
+        } else if (db.isOpen()) {
             QSqlQuery query(db);
             if (!query.exec(sql)) {
                 why = query.lastError().text();
@@ -67,6 +144,8 @@ IntegrityCheck::Verdict runCheck(const QString& path, const QString& sql, QStrin
                 }
             }
             query.finish();
+            if (stopper)
+                stopper->detach();
             db.close();
         } else {
             why = db.lastError().text();
@@ -84,11 +163,21 @@ class BackgroundCheck : public QThread
 public:
     explicit BackgroundCheck(const QString& path) : m_path(path) { setObjectName(QStringLiteral("IntegrityCheck")); }
 
+    // Interrupts the check; it then acts on nothing. Called again while waiting: an interruption
+    // that came just before SQLite began the statement would be forgotten by it.
+    void stop() { m_stopper.stop(); }
+
 protected:
     void run() override
     {
         QString reason;
-        if (IntegrityCheck::full(m_path, &reason) != IntegrityCheck::Damaged)
+        const IntegrityCheck::Verdict verdict =
+            runCheck(m_path, QStringLiteral("PRAGMA integrity_check"), &reason, &m_stopper);
+        if (m_stopper.stopped.load()) {
+            qCInfo(lcLogDb).noquote() << QStringLiteral("Full check of %1 interrupted: the program ends").arg(m_path);
+            return;
+        }
+        if (verdict != IntegrityCheck::Damaged)
             return;
         // The writers hold the file open: it is moved aside at the next start, before any of
         // them opens it.
@@ -101,6 +190,7 @@ protected:
 
 private:
     QString m_path;
+    Stopper m_stopper;
 };
 
 // Files already looked at in this process (two managers share one file at start-up), and the
@@ -221,8 +311,17 @@ bool IntegrityCheck::waitForAll(int ms)
 
 void IntegrityCheck::stopAll()
 {
-    // SQLite's check cannot be stopped from outside through Qt; it reads, so it ends on its own.
-    waitForAll(INT_MAX);
+    // A check that cannot be interrupted (no SQLite library to reach) only reads: it ends on its own.
+    for (;;) {
+        {
+            Checks& all = checks();
+            QMutexLocker locker(&all.lock);
+            for (BackgroundCheck* check : all.running)
+                check->stop();
+        }
+        if (waitForAll(20))
+            return;
+    }
 }
 
 bool IntegrityCheck::moveAside(const QString& path, const QString& reason)

@@ -9,7 +9,8 @@
 // whose first pages are broken, is moved aside before anything opens it); SQLite's full check
 // then runs in the background on a connection of its own. Damage it finds is written down beside
 // the file, and the next start moves the file aside: while the program runs, its writers hold the
-// file open and keep appending to it.
+// file open and keep appending to it. Quitting never waits for that check: it is interrupted, and
+// an interrupted check acts on nothing.
 class IntegrityCheck : public QObject
 {
     Q_OBJECT
@@ -37,8 +38,8 @@ public:
     // The window's program switches the full check on; a short command-line run, which would end
     // waiting for it, and the tests leave it off.
     static void setFullCheckInBackground(bool on);
-    // Stops the background checks still running (interrupted where the SQLite library allows it)
-    // and waits for them. Runs by itself when the application object goes.
+    // Interrupts the background checks still running and waits for them to end. Runs by itself
+    // when the application object goes.
     static void stopAll();
     // Waits until the background checks have ended; false when `ms` ran out first.
     static bool waitForAll(int ms);

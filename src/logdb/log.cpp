@@ -60,9 +60,8 @@ Log* Log::start(const QString& fileName)
 {
     Log* log = instance();
     log->createDatabase(fileName);
-    log->createTableMsgLog();
-    log->createTableTransaction();
-    log->createTableExtrairLogs();
+    if (log->manager())
+        createSchema(*log->manager());
     log->startThread();
     return log;
 }
@@ -137,26 +136,63 @@ void Log::createDatabase(const QString& fileName)
     }
     if (!createManager(fileName))
         return;
-    connect(this, &Log::updateOrvoLogs, manager(), &DbManager::updateTableById);
+    DbManager* db = manager();
+    connect(this, &Log::updateOrvoLogs, db, [db](DbManager::TABLES_DB table, int id_first, int id_last, int sent) {
+        writeSent(*db, table, id_first, id_last, sent);
+    });
     connect(DbManager::notices(), &DbNotices::unwritable, this, &Log::databaseUnwritable);
 }
 
-void Log::createTableMsgLog()
+void Log::createSchema(DbManager& db)
 {
-    if (manager())
-        manager()->createTableMsgLog();
+    createMessageTable(db);
+    db.createRingTable(DbManager::TransactionTable,
+                       DbManager::timestampColumn() +
+                           QStringLiteral("src VARCHAR(50), lv_log CHAR(4), function VARCHAR(50), code VARCHAR(30), "
+                                          "session CHAR(6), msg TEXT, msg_size INTEGER"),
+                       5000);
+    db.createRingTable(DbManager::ExtrairLogsTable,
+                       QStringLiteral("serialnumber VARCHAR(50) NOT NULL, datetime VARCHAR(14), process VARCHAR(20), "
+                                      "type VARCHAR(10), details TEXT"),
+                       5000);
 }
 
-void Log::createTableTransaction()
+void Log::createMessageTable(DbManager& db)
 {
-    if (manager())
-        manager()->createTableTransaction();
+    db.createRingTable(DbManager::MessageTable,
+                       DbManager::timestampColumn() +
+                           QStringLiteral("lv_log CHAR(4), function VARCHAR(50), msg TEXT, sent INTEGER"),
+                       10000);
 }
 
-void Log::createTableExtrairLogs()
+void Log::writeMessage(DbManager& db, const QString& level, const QString& function, const QString& msg, int sent)
 {
-    if (manager())
-        manager()->createTableExtrairLogs();
+    db.write(QStringLiteral("INSERT INTO %1 (lv_log, function, msg, sent) VALUES (:lv, :func, :msg, :sent)")
+                 .arg(db.getTableByName(DbManager::MessageTable)),
+             {level, function, msg, sent}, QStringLiteral("add log failed: "));
+}
+
+void Log::writeTransaction(DbManager& db, const QString& level, const QString& function, const QString& code,
+                           const QString& session, const QString& msg, int msg_size)
+{
+    qCDebug(lcLogDb) << "writeTransaction" << function << code << session;
+    // The source column stays in the stored files; this program leaves it empty.
+    db.write(QStringLiteral("INSERT INTO %1 (src, lv_log, function, code, session, msg, msg_size) "
+                            "VALUES (:src, :lv, :func, :cod, :ses, :msg, :msg_s)")
+                 .arg(db.getTableByName(DbManager::TransactionTable)),
+             {QString(), level, function, code, session, msg, msg_size}, QStringLiteral("add log failed: "));
+}
+
+void Log::writeExtracted(DbManager& db, const QString& serialNumber, const QString& dateTime, const QString& process,
+                         const QString& type, const QString& details)
+{
+    if (serialNumber.isEmpty()) {
+        qCDebug(lcLogDb) << "add log failed: name cannot be empty";
+        return;
+    }
+    db.write(QStringLiteral("INSERT INTO %1 (serialnumber, datetime, process, type, details) VALUES (?,?,?,?,?)")
+                 .arg(db.getTableByName(DbManager::ExtrairLogsTable)),
+             {serialNumber, dateTime, process, type, details}, QStringLiteral("add log failed: "));
 }
 
 void Log::startThread()
@@ -217,7 +253,7 @@ void Log::writeUrgent()
     DbManager* db = manager();
     for (const Urgent& u : urgent) {
         const Record& r = u.record;
-        db->appendTransLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4], r.number);
+        writeTransaction(*db, r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4], r.number);
     }
     db->commitPending();
     for (Urgent& u : urgent)
@@ -247,32 +283,32 @@ void Log::drain()
             writeUrgent();
     };
     for (const Record& r : batch[DbManager::MessageTable]) {
-        db->appendMsgLog(r.texts[0], r.texts[1], r.texts[2], r.number);
+        writeMessage(*db, r.texts[0], r.texts[1], r.texts[2], r.number);
         written += r.bytes();
         between();
     }
     for (const Record& r : batch[DbManager::TransactionTable]) {
-        db->appendTransLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4], r.number);
+        writeTransaction(*db, r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4], r.number);
         written += r.bytes();
         between();
     }
     for (const Record& r : batch[DbManager::ExtrairLogsTable]) {
-        db->appendExtrairLog(r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4]);
+        writeExtracted(*db, r.texts[0], r.texts[1], r.texts[2], r.texts[3], r.texts[4]);
         written += r.bytes();
         between();
     }
     // Written last: the newest row of the ring stays longest.
     if (skipped[DbManager::MessageTable] + skipped[DbManager::TransactionTable] + skipped[DbManager::ExtrairLogsTable] >
         0)
-        db->appendMsgLog(m_levels.value(2), QString::fromUtf8(Q_FUNC_INFO),
-                         QStringLiteral("(line %1): Registros mais antigos não gravados numa enxurrada de registros "
-                                        "(as tabelas os apagariam): %2 mensagens, %3 transações, %4 linhas do log do "
-                                        "módulo")
-                             .arg(__LINE__)
-                             .arg(skipped[DbManager::MessageTable])
-                             .arg(skipped[DbManager::TransactionTable])
-                             .arg(skipped[DbManager::ExtrairLogsTable]),
-                         0);
+        writeMessage(*db, m_levels.value(2), QString::fromUtf8(Q_FUNC_INFO),
+                     QStringLiteral("(line %1): Registros mais antigos não gravados numa enxurrada de registros "
+                                    "(as tabelas os apagariam): %2 mensagens, %3 transações, %4 linhas do log do "
+                                    "módulo")
+                         .arg(__LINE__)
+                         .arg(skipped[DbManager::MessageTable])
+                         .arg(skipped[DbManager::TransactionTable])
+                         .arg(skipped[DbManager::ExtrairLogsTable]),
+                     0);
     writeUrgent();
     QMutexLocker locker(&m_queueLock);
     m_queuedBytes -= written;

@@ -35,10 +35,18 @@ public:
     static Log* start(const QString& fileName = QStringLiteral("zev_db.db"));
 
     void createDatabase(const QString& fileName);
-    void createTableMsgLog();
-    void createTableTransaction();
-    void createTableExtrairLogs();
     void startThread();
+
+    // MessageTable, TransactionTable and ExtrairLogsTable on `db`, in that order.
+    static void createSchema(DbManager& db);
+    static void createMessageTable(DbManager& db);
+    static void writeMessage(DbManager& db, const QString& level, const QString& function, const QString& msg,
+                             int sent);
+    static void writeTransaction(DbManager& db, const QString& level, const QString& function, const QString& code,
+                                 const QString& session, const QString& msg, int msg_size);
+    // A line of the module's own log; one without a serial number writes nothing.
+    static void writeExtracted(DbManager& db, const QString& serialNumber, const QString& dateTime,
+                               const QString& process, const QString& type, const QString& details);
 
     void addMessage(int level, const QString& function, const QString& msg, int sent);
     void addTransaction(int level, const QString& function, const QString& code, const QString& session,

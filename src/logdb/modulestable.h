@@ -17,6 +17,14 @@ public:
     void createDatabase(const QString& fileName);
     void startThread();
 
+    // ModuleTable on `db`: one row per serial number, the latest save replacing the one before.
+    static void createSchema(DbManager& db);
+    // Writes a saved module, committed at once; a module without a serial number writes nothing.
+    static void writeModule(DbManager& db, const QString& serialNumber, const QString& manufactorer,
+                            const QString& activateCode, const QString& cnpj, const QString& cnpjSWHouse,
+                            const QString& typeCert, const QString& uf, const QString& signature,
+                            const QString& logdllpath, const QString& dllpath);
+
 signals:
     void module(QString serialNumber, QString manufactorer, QString activateCode, QString cnpj, QString cnpjSWHouse,
                 QString typeCert, QString uf, QString signature, QString logdllpath, QString dllpath);

@@ -18,6 +18,10 @@ public:
     void addSefazMessage(const QString& code, const QString& msg);
     void markSent(int id_first, int id_last, int sent);
 
+    // SefazMessageTable on `db`: a ring of the last 1000 messages.
+    static void createSchema(DbManager& db);
+    static void writeMessage(DbManager& db, const QString& code, const QString& msg);
+
 signals:
     void sefazMessage(QString code, QString msg);
     void updateSefazMsg(DbManager::TABLES_DB tableType, int id_first, int id_last, int sent);

@@ -34,12 +34,19 @@ struct Reply
 };
 
 QBasicMutex g_lock;
+// Serialises the first use's lookup, so two threads needing a secret at once ask only once.
+QBasicMutex g_openLock;
 // The keyring's thread and the object the jobs are made beside. Made once and kept until the
 // application ends: the keychain library queues its jobs on an object of the first thread that
 // used it, so a second thread would wait on a queue nobody serves.
 QThread* g_thread = nullptr;
 QObject* g_context = nullptr;
 bool g_open = false;
+// Asked for on first use, and not yet asked.
+bool g_wanted = false;
+// Reads held for a start that must not wait for the keyring, and the stand-ins they gave.
+bool g_holding = false;
+QHash<QString, QString> g_held;
 // Secrets the keyring holds but did not give this run, with the stand-in the window was shown
 // instead: saving that stand-in back is not the technician's choice and must not replace them.
 QHash<QString, QString> g_unread;
@@ -50,6 +57,7 @@ void stopThread()
 {
     QMutexLocker locker(&g_lock);
     g_open = false;
+    g_wanted = false;
     if (!g_thread)
         return;
     g_thread->quit();
@@ -136,6 +144,27 @@ bool writeEntry(const QString& service, const QString& name, const QString& valu
         qCWarning(lcSettings).noquote() << "the system keyring did not take" << name << "-" << reply->errorText;
     return false;
 }
+// Whether the keyring is in use, asking it first when it is wanted on first use.
+bool ensureOpen()
+{
+    {
+        QMutexLocker locker(&g_lock);
+        if (g_open)
+            return true;
+        if (!g_wanted)
+            return false;
+    }
+    QMutexLocker opening(&g_openLock);
+    bool ask = false;
+    {
+        QMutexLocker locker(&g_lock);
+        ask = g_wanted;
+        g_wanted = false;
+    }
+    if (ask)
+        return SecretStore::open();
+    return SecretStore::isOpen();
+}
 } // namespace
 
 bool SecretStore::open()
@@ -180,10 +209,35 @@ bool SecretStore::open()
     return false;
 }
 
+void SecretStore::openOnFirstUse()
+{
+    if (qEnvironmentVariable("ORVO_KEYRING") == QLatin1String("off")) {
+        open();
+        return;
+    }
+    QMutexLocker locker(&g_lock);
+    if (!g_open)
+        g_wanted = true;
+}
+
 void SecretStore::close()
 {
     QMutexLocker locker(&g_lock);
     g_open = false;
+    g_wanted = false;
+}
+
+void SecretStore::holdReads()
+{
+    QMutexLocker locker(&g_lock);
+    g_holding = true;
+}
+
+bool SecretStore::releaseReads()
+{
+    QMutexLocker locker(&g_lock);
+    g_holding = false;
+    return !g_held.isEmpty();
 }
 
 bool SecretStore::isOpen()
@@ -219,17 +273,30 @@ QString SecretStore::read(QSettings& settings, const QString& key, const std::fu
 {
     const QString service = serviceOf(settings);
     const QString name = nameOf(settings, key);
-    if (settings.contains(key)) {
+    const bool inFile = settings.contains(key);
+    const bool marked = settings.value(markerOf(key), false).toBool();
+    {
+        QMutexLocker locker(&g_lock);
+        // Held: a secret that would need the keyring now is asked for later.
+        if (g_holding && (inFile || marked) && (g_open || g_wanted)) {
+            const QString standIn = fromFile();
+            g_held.insert(name, standIn);
+            return standIn;
+        }
+        g_held.remove(name);
+    }
+    if (inFile) {
         const QString value = fromFile();
         // The file's copy goes only once the keyring holds the value.
-        if (isOpen() && writeEntry(service, name, value)) {
+        if (ensureOpen() && writeEntry(service, name, value)) {
             settings.remove(key);
             settings.setValue(markerOf(key), true);
             qCInfo(lcSettings).noquote() << "moved into the system keyring:" << name;
         }
         return value;
     }
-    if (isOpen()) {
+    // A keyring asked for on first use is not asked about a secret the file says it never took.
+    if (marked ? ensureOpen() : isOpen()) {
         const std::shared_ptr<Reply> reply = readEntry(service, name);
         if (reply && reply->error == QKeychain::NoError) {
             QMutexLocker locker(&g_lock);
@@ -240,7 +307,7 @@ QString SecretStore::read(QSettings& settings, const QString& key, const std::fu
             qCWarning(lcSettings).noquote() << "the system keyring did not give" << name << "-" << reply->errorText;
     }
     const QString value = fromFile();
-    if (settings.value(markerOf(key), false).toBool()) {
+    if (marked) {
         {
             QMutexLocker locker(&g_lock);
             g_unread.insert(name, value);
@@ -258,14 +325,17 @@ void SecretStore::save(QSettings& settings, const QString& key, const QString& v
     const QString name = nameOf(settings, key);
     {
         QMutexLocker locker(&g_lock);
-        const auto unread = g_unread.constFind(name);
-        if (unread != g_unread.constEnd()) {
-            if (unread.value() == value)
+        // A stand-in shown in place of a secret not read (yet) is not the technician's choice.
+        for (QHash<QString, QString>* shown : {&g_unread, &g_held}) {
+            const auto standIn = shown->constFind(name);
+            if (standIn == shown->constEnd())
+                continue;
+            if (standIn.value() == value)
                 return;
-            g_unread.remove(name);
+            shown->erase(standIn);
         }
     }
-    if (isOpen() && writeEntry(serviceOf(settings), name, value)) {
+    if (ensureOpen() && writeEntry(serviceOf(settings), name, value)) {
         settings.remove(key);
         settings.setValue(markerOf(key), true);
         return;

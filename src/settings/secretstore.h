@@ -19,6 +19,11 @@ class QSettings;
 //
 // Keyring calls run on a thread of their own; a caller waits for the answer at most `kCallLimitMs`.
 // A keyring that does not answer in time is left alone for the rest of the run.
+//
+// The keyring's libraries and its session connection cost a window's start time and memory, so the
+// program asks for the keyring only once a secret needs it (`openOnFirstUse`), and its start reads
+// the secrets it shows first without waiting for the keyring (`holdReads`), then again on a worker
+// thread once the window is up.
 class SecretStore
 {
 public:
@@ -28,6 +33,10 @@ public:
     // Without a call to open (tests, tools), or with ORVO_KEYRING=off in the environment, the
     // secrets stay in the settings files.
     static bool open();
+    // Like open, but the keyring is first asked when a secret needs it: one the file holds (to be
+    // moved), one the file marks as kept in the keyring, or one being saved. Until then nothing of
+    // the keyring is loaded. Without a keyring the secrets stay in the files, as with open.
+    static void openOnFirstUse();
     // Back to the settings files for whatever is saved from now on.
     static void close();
     static bool isOpen();
@@ -42,6 +51,13 @@ public:
 
     // Whether a secret the keyring holds could not be read this run (no session, locked keyring).
     static bool hasUnreadSecrets();
+
+    // While reads are held, a secret that needs the keyring is not asked for: its read gives the
+    // file's value (the stand-in) at once and the secret counts as held. Saving a held secret's
+    // stand-in back changes nothing, so the keyring's value is never replaced by it.
+    static void holdReads();
+    // Ends the hold; true when a secret was held and is to be read again.
+    static bool releaseReads();
 
     // What the keyring's entry of a secret is called: its service and its name.
     static QString serviceOf(const QSettings& settings);

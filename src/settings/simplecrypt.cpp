@@ -14,6 +14,24 @@ const char kFlagCompressed = 0x01;
 const char kFlagChecksum = 0x02;
 const char kFlagHash = 0x04;
 const int kHashSize = 20;
+// zlib's deflate never makes data smaller by more than about 1 032 to 1.
+const qint64 kMostExpansion = 1032;
+
+// Qt's decompression reserves the plain size that the first four bytes claim before it reads a
+// byte of the rest: a damaged claim would cost gigabytes for a value of a few bytes. The claim is
+// checked against what the rest could hold, and data that does not decompress is damage, not an
+// empty value.
+bool uncompress(const QByteArray& body, QByteArray* plain)
+{
+    if (body.size() < 4)
+        return false;
+    const qint64 claimed = (qint64(quint8(body.at(0))) << 24) | (quint8(body.at(1)) << 16) | (quint8(body.at(2)) << 8) |
+                           quint8(body.at(3));
+    if (claimed > (body.size() - 4) * kMostExpansion + 64)
+        return false;
+    *plain = qUncompress(body);
+    return !plain->isEmpty() || claimed == 0;
+}
 
 // One generator per thread, as the random byte source was per thread in every earlier version.
 std::minstd_rand& threadGenerator()
@@ -209,8 +227,15 @@ QByteArray SimpleCrypt::decryptToByteArray(const QByteArray& cypher)
         }
     }
 
-    if (flags & kFlagCompressed)
-        body = qUncompress(body);
+    if (flags & kFlagCompressed) {
+        QByteArray plain;
+        if (!uncompress(body, &plain)) {
+            m_lastError = ErrorIntegrityFailed;
+            qCWarning(lcSettings) << "A stored value does not decompress.";
+            return QByteArray();
+        }
+        body = plain;
+    }
 
     m_lastError = ErrorNoError;
     return body;

@@ -10,7 +10,8 @@ class QQmlEngine;
 // through its shadow effect, a shader. Qt Quick's software renderer, the one left on a machine
 // without OpenGL, has no shaders and drew none of them: dialogs were see-through and a switch
 // showed no state. Under that renderer the effect is swapped for one that draws the control
-// without its shadow.
+// without its shadow, and the highlight of a hovered, focused or pressed control, which that
+// renderer drew at the window's corner, for a plain tint on the control.
 class ElevationFallback : public QObject, public QQmlAbstractUrlInterceptor
 {
     Q_OBJECT

@@ -17,6 +17,9 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("window icon") << ":/ZEV.ico";
+        // The same pictures, which the window reads without any image plugin.
+        for (int size : {16, 32, 48, 256})
+            QTest::addRow("window icon, %d px", size) << QStringLiteral(":/images/window-icon-%1.png").arg(size);
         QTest::newRow("logo") << ":/images/zev-logo.png";
         QTest::newRow("header logo") << ":/images/logotipo.png";
     }

@@ -1,4 +1,5 @@
 #include "logdb/fiscalfunctiontable.h"
+#include "scratchdb.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void signalsReachTheTable();
+    void schema();
+    void cfeMarkMatchesLiterally();
 
 private:
     QTemporaryDir m_dir;
@@ -55,6 +58,40 @@ void TestFiscalFunctionTable::signalsReachTheTable()
     const QJsonArray marked = table->getResultTable("SELECT sent FROM FiscalFunctionTable ORDER BY id");
     QCOMPARE(marked.at(1).toObject().value("sent").toInt(), 1);
     QCOMPARE(marked.at(2).toObject().value("sent").toInt(), 1);
+}
+
+void TestFiscalFunctionTable::schema()
+{
+    OrvoTest::ScratchDb scratch;
+    FiscalFunctionTable::createSchema(scratch.db());
+    OrvoTest::Reader reader(scratch.path());
+    OrvoTest::verifyRingTable(reader, "FiscalFunctionTable",
+                              {"timestamp DATETIME", "serialnumber CHAR(9)", "code VARCHAR(30)", "session CHAR(6)",
+                               "source VARCHAR(6)", "msg TEXT", "msg_size INTEGER", "sent INTEGER",
+                               "senttrans INTEGER"},
+                              5000);
+}
+
+void TestFiscalFunctionTable::cfeMarkMatchesLiterally()
+{
+    OrvoTest::ScratchDb scratch;
+    DbManager& db = scratch.db();
+    FiscalFunctionTable::createSchema(db);
+    FiscalFunctionTable::writeFunction(db, "900001", "EnviarDadosVenda", "111111", "orvo", "venda CFe3519 ok", 16);
+    FiscalFunctionTable::writeFunction(db, "900001", "ExtrairLogs", "111111", "orvo", "log", 3);
+    FiscalFunctionTable::writeFunction(db, "900001", "ConsultarSAT", "222222", "orvo", "outra", 5);
+    db.commitPending();
+    OrvoTest::Reader reader(scratch.path());
+
+    FiscalFunctionTable::writeCFeSent(db, "x' OR '1'='1");
+    FiscalFunctionTable::writeCFeSent(db, "%");
+    FiscalFunctionTable::writeCFeSent(db, "CFe_519");
+    db.commitPending();
+    QCOMPARE(reader.column("SELECT sent FROM FiscalFunctionTable ORDER BY id"), (QVariantList{0, 0, 0}));
+
+    FiscalFunctionTable::writeCFeSent(db, "CFe3519");
+    db.commitPending();
+    QCOMPARE(reader.column("SELECT sent FROM FiscalFunctionTable ORDER BY id"), (QVariantList{1, 0, 0}));
 }
 
 QTEST_GUILESS_MAIN(TestFiscalFunctionTable)

@@ -47,6 +47,28 @@ bool spoilPage(const QString& path, int page)
     return file.write(QByteArray(kPageSize, '\x5a')) == kPageSize;
 }
 
+// Adds `rows` long rows to the sound database at `path`, in one statement.
+bool growDatabase(const QString& path, int rows)
+{
+    const QString name = QStringLiteral("grower_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool grown = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            grown =
+                query.exec(QStringLiteral("INSERT INTO MessageTable(msg) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                          "SELECT i + 1 FROM n WHERE i < %1) SELECT printf('%.300c', 'b') FROM n")
+                               .arg(rows));
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return grown;
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
@@ -135,6 +157,34 @@ private slots:
         const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("zev_db.db.damaged-*")});
         QCOMPARE(aside.size(), 1);
         QCOMPARE(contentOf(dir.filePath(aside.first())), damaged);
+    }
+
+    // Quitting does not wait for the full check of a large file: the check is interrupted, and
+    // what it had not finished tells nothing (no mark, the file stays where it is). The next start
+    // checks again and finds the damage.
+    void interruptedCheckActsOnNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zev_db.db"));
+        QVERIFY(makeDatabase(path));
+        // Some 50 MB: far more than the check could read before it is interrupted.
+        QVERIFY(growDatabase(path, 150000));
+        const int pages = int(QFileInfo(path).size() / kPageSize);
+        QVERIFY(pages > 10000);
+        QVERIFY(spoilPage(path, pages - 100));
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("interrupted: the program ends")));
+        IntegrityCheck::atStart(path);
+        IntegrityCheck::stopAll();
+        QVERIFY(!QFile::exists(IntegrityCheck::markerPath(path)));
+        QVERIFY(QFile::exists(path));
+
+        IntegrityCheck::forgetChecked();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved aside at the next start")));
+        IntegrityCheck::atStart(path);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(IntegrityCheck::waitForAll(120000));
+        QVERIFY(QFile::exists(IntegrityCheck::markerPath(path)));
     }
 
     // A sound file stays where it is and leaves no mark.

@@ -262,7 +262,7 @@ QSemaphore* TestLog::holdWriter()
     const auto finder = connect(
         Log::instance(), &Log::message, this,
         [&writer](const QString&, const QString&, const QString& msg, int) {
-            if (msg.contains(QLatin1String("appendTransLog")))
+            if (msg.contains(QLatin1String("writeTransaction")))
                 writer = QThread::currentThread();
         },
         Qt::DirectConnection);

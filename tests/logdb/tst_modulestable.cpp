@@ -1,5 +1,6 @@
 #include "logdb/dbmanager.h"
 #include "logdb/modulestable.h"
+#include "scratchdb.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -15,6 +16,9 @@ private slots:
     void cleanupTestCase();
     void sameSerialKeepsOneRowWithNewId();
     void emptySerialWritesNothing();
+    void schema();
+    void secondStartChangesNothing();
+    void savedModuleReadAtOnce();
 
 private:
     QJsonArray rows();
@@ -73,6 +77,53 @@ void TestModulesTable::emptySerialWritesNothing()
     QTest::ignoreMessage(QtDebugMsg, "add log failed: name cannot be empty");
     emit ModulesTable::instance()->module("", "ORVO", "1", "", "", "", "", "", "", "");
     QCOMPARE(rows().size(), before);
+}
+
+void TestModulesTable::schema()
+{
+    OrvoTest::ScratchDb scratch;
+    ModulesTable::createSchema(scratch.db());
+    OrvoTest::Reader reader(scratch.path());
+    OrvoTest::verifyRingTable(reader, "ModuleTable",
+                              {"serialnumber VARCHAR(50)", "manufactorer VARCHAR(32)", "activatecode VARCHAR(32)",
+                               "cnpjcompany VARCHAR(18)", "cnpjswhouse VARCHAR(18)", "typecert VARCHAR(32)",
+                               "uf VARCHAR(32)", "logdllpath TEXT", "dllpath TEXT", "signature TEXT"},
+                              1000);
+    QVERIFY(reader.value("SELECT sql FROM sqlite_master WHERE type='table' AND name='ModuleTable'")
+                .toString()
+                .contains("serialnumber VARCHAR(50) UNIQUE NOT NULL"));
+}
+
+void TestModulesTable::secondStartChangesNothing()
+{
+    OrvoTest::ScratchDb scratch;
+    ModulesTable::createSchema(scratch.db());
+    ModulesTable::writeModule(scratch.db(), "900001", "ORVO", "code", "1", "2", "AC", "SP", "sig", "/log", "/lib.so");
+    OrvoTest::Reader reader(scratch.path());
+    const QVariantList before = reader.column("SELECT sql FROM sqlite_master ORDER BY name");
+
+    DbManager second(scratch.dir(), QStringLiteral("zev_db.db"));
+    QTest::ignoreMessage(QtDebugMsg, "\"Couldn't create the table 'ModuleTable': one might already exist.\"");
+    QTest::ignoreMessage(QtDebugMsg, "\"Couldn't create the table 'trInsModuleTable': one might already exist.\"");
+    ModulesTable::createSchema(second);
+
+    QCOMPARE(reader.column("SELECT sql FROM sqlite_master ORDER BY name"), before);
+    QCOMPARE(reader.column("SELECT serialnumber FROM ModuleTable"), QVariantList{"900001"});
+    second.releaseThreadResources();
+}
+
+void TestModulesTable::savedModuleReadAtOnce()
+{
+    // Read back without waiting: the settings page shows what it just saved.
+    OrvoTest::ScratchDb scratch;
+    ModulesTable::createSchema(scratch.db());
+    OrvoTest::Reader reader(scratch.path());
+    ModulesTable::writeModule(scratch.db(), "900001", "ORVO", "code", "1", "2", "AC", "SP", "sig", "/log", "/lib.so");
+    const int firstId = reader.value("SELECT id FROM ModuleTable WHERE serialnumber='900001'").toInt();
+    ModulesTable::writeModule(scratch.db(), "900001", "ORVO", "other", "1", "2", "AC", "CE", "sig", "/log", "/lib.so");
+    QCOMPARE(reader.value("SELECT count(*) FROM ModuleTable").toInt(), 1);
+    QVERIFY(reader.value("SELECT id FROM ModuleTable").toInt() > firstId);
+    QCOMPARE(reader.value("SELECT uf FROM ModuleTable").toString(), QStringLiteral("CE"));
 }
 
 QTEST_GUILESS_MAIN(TestModulesTable)

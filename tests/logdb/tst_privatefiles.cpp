@@ -1,5 +1,6 @@
 #include "logdb/dbmanager.h"
 #include "logdb/privatefiles.h"
+#include "logdb/log.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -102,8 +103,8 @@ private slots:
         touch(folder + QStringLiteral("/old.db-wal"), kOpen);
         {
             DbManager db(folder, QStringLiteral("zev_db.db"));
-            db.createTableMsgLog();
-            db.appendMsgLog(QStringLiteral("INFO"), QStringLiteral("f"), QStringLiteral("um registro"), 0);
+            Log::createMessageTable(db);
+            Log::writeMessage(db, QStringLiteral("INFO"), QStringLiteral("f"), QStringLiteral("um registro"), 0);
             db.commitPending();
             QCOMPARE(mode(folder), 0700);
             QCOMPARE(mode(db.databasePath()), 0600);

@@ -1,5 +1,6 @@
 #include "logdb/dbmanager.h"
 #include "logdb/sefazmessagetable.h"
+#include "scratchdb.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void signalsReachTheTable();
+    void schema();
 
 private:
     QTemporaryDir m_dir;
@@ -45,6 +47,15 @@ void TestSefazMessageTable::signalsReachTheTable()
     QCOMPARE(rows.at(0).toObject().value("sent").toInt(), 0);
     QCOMPARE(rows.at(1).toObject().value("code").toString(), QStringLiteral("0002"));
     QCOMPARE(rows.at(1).toObject().value("sent").toInt(), 1);
+}
+
+void TestSefazMessageTable::schema()
+{
+    OrvoTest::ScratchDb scratch;
+    SefazMessageTable::createSchema(scratch.db());
+    OrvoTest::Reader reader(scratch.path());
+    OrvoTest::verifyRingTable(reader, "SefazMessageTable",
+                              {"timestamp DATETIME", "code CHAR(4)", "msg TEXT", "sent INTEGER"}, 1000);
 }
 
 QTEST_GUILESS_MAIN(TestSefazMessageTable)

@@ -3,6 +3,7 @@
 // under dbus-run-session), and with a session bus that does not exist (ORVO_TEST_KEYRING=none).
 // It never runs beside a keyring it did not start itself: that could be the user's own.
 
+#include "app/deferredstart.h"
 #include "network/gprsconfig.h"
 #include "network/lanconfig.h"
 #include "network/networkconfig.h"
@@ -58,8 +59,11 @@ private slots:
 
     void secretsLandInTheKeyringNotInTheFiles();
     void olderCipheredFilesReadAndMoveIntoTheKeyring();
+    void heldReadsAreReadAgainAfterTheWindow();
     void lockedKeyringKeepsTheFileCopy();
 
+    void firstUseAsksOnlyWhenASecretNeedsIt();
+    void heldSecretTheKeyringCannotGiveRaisesTheBanner();
     void noKeyringKeepsTheCipher();
     void unreadSecretIsNotOverwrittenByItsStandIn();
 
@@ -238,6 +242,40 @@ void TestSecretStore::olderCipheredFilesReadAndMoveIntoTheKeyring()
     QCOMPARE(NetworkConfig().gprsConfig()->password(), kCellPassword);
 }
 
+// The window's start: the keyring is not waited for before the first frame, and what it holds
+// reaches the objects right after, unless the technician typed something meanwhile.
+void TestSecretStore::heldReadsAreReadAgainAfterTheWindow()
+{
+    if (!privateKeyring())
+        QSKIP("needs the private keyring");
+    Register::saveActivationCode(kCode);
+    saveNetworkSecrets();
+    SecretStore::close();
+    SecretStore::openOnFirstUse();
+    SecretStore::holdReads();
+
+    QCOMPARE(Register::readActivationCode(), QString());
+    NetworkConfig network;
+    QCOMPARE(network.lanConfig()->proxyPassWord(), QString());
+    QVERIFY(!SecretStore::isOpen());
+    QVERIFY(WriteNotices::instance()->text().isEmpty());
+    // Saving the stand-ins as shown leaves the keyring's values alone.
+    Register::saveActivationCode(QString());
+    QVERIFY(!SecretStore::isOpen());
+    DeferredStart deferred(nullptr, nullptr, &network);
+    network.gprsConfig()->setPassword(QStringLiteral("digitada-agora"));
+
+    QSignalSpy settled(&deferred, &DeferredStart::secretsSettled);
+    deferred.start();
+    QVERIFY(settled.wait(10000));
+    QVERIFY(SecretStore::isOpen());
+    QCOMPARE(network.lanConfig()->proxyPassWord(), kProxyPassword);
+    QCOMPARE(network.wifiConfig()->code(), kWifiKey);
+    QCOMPARE(network.gprsConfig()->password(), QStringLiteral("digitada-agora"));
+    QCOMPARE(Register::readActivationCode(), kCode);
+    QVERIFY(WriteNotices::instance()->text().isEmpty());
+}
+
 // Runs last among the private-keyring cases: the keyring stays locked.
 void TestSecretStore::lockedKeyringKeepsTheFileCopy()
 {
@@ -266,6 +304,48 @@ void TestSecretStore::lockedKeyringKeepsTheFileCopy()
     module.sync();
     QVERIFY(module.contains(QStringLiteral("GROUP_SETTINGS/ACTIVATION_COD")));
     QCOMPARE(Register::readActivationCode(), newCode);
+}
+
+void TestSecretStore::firstUseAsksOnlyWhenASecretNeedsIt()
+{
+    if (privateKeyring())
+        QSKIP("needs a session without a keyring");
+    SecretStore::openOnFirstUse();
+    // Nothing saved: nothing to ask the keyring for, and it is not asked.
+    QCOMPARE(Register::readActivationCode(), QString());
+    QCOMPARE(NetworkConfig().lanConfig()->proxyPassWord(), QString());
+    QVERIFY(!g_messages.join(QLatin1Char('\n')).contains(QStringLiteral("keyring")));
+
+    // A save needs it: asked once, found missing, and the code stays enciphered in the file.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no system keyring.*enciphered")));
+    Register::saveActivationCode(kCode);
+    QVERIFY(!SecretStore::isOpen());
+    QSettings module(moduleFile(), QSettings::IniFormat);
+    QVERIFY(module.contains(QStringLiteral("GROUP_SETTINGS/ACTIVATION_COD")));
+    QCOMPARE(Register::readActivationCode(), kCode);
+}
+
+void TestSecretStore::heldSecretTheKeyringCannotGiveRaisesTheBanner()
+{
+    if (privateKeyring())
+        QSKIP("needs a session without a keyring");
+    {
+        QSettings module(moduleFile(), QSettings::IniFormat);
+        module.setValue(QStringLiteral("GROUP_SETTINGS/ACTIVATION_COD_KEYRING"), true);
+    }
+    SecretStore::openOnFirstUse();
+    SecretStore::holdReads();
+    QCOMPARE(Register::readActivationCode(), QString());
+    QVERIFY(WriteNotices::instance()->text().isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no system keyring.*enciphered")));
+    NetworkConfig network;
+    DeferredStart deferred(nullptr, nullptr, &network);
+    QSignalSpy settled(&deferred, &DeferredStart::secretsSettled);
+    deferred.start();
+    QVERIFY(settled.wait(10000));
+    QVERIFY(WriteNotices::instance()->text().contains(QStringLiteral("chaveiro do sistema")));
+    QVERIFY(SecretStore::hasUnreadSecrets());
 }
 
 void TestSecretStore::noKeyringKeepsTheCipher()

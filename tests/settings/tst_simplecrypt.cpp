@@ -198,6 +198,18 @@ void TestSimpleCrypt::damagedCipherText_data()
         << QByteArray::fromHex("03025b68") << SimpleCrypt::ErrorIntegrityFailed;
     QTest::newRow("checksum, payload changed")
         << QByteArray::fromHex("03025b6884c187") << SimpleCrypt::ErrorIntegrityFailed;
+
+    // Without a check of its own, a compressed value is the only guard of its size and contents.
+    FixedByteCrypt writer(kKey, 0x5A);
+    writer.setIntegrityProtectionMode(SimpleCrypt::ProtectionNone);
+    writer.setCompressionMode(SimpleCrypt::CompressionAlways);
+    const QByteArray compressed = writer.encryptToByteArray(QByteArray(200, 'x'));
+    QByteArray claimsGigabytes = compressed;
+    // The first byte of the claimed size, after the version, the flags and the random byte.
+    claimsGigabytes[3] = static_cast<char>(claimsGigabytes.at(3) ^ 0x7f);
+    QTest::newRow("compressed, size claim damaged") << claimsGigabytes << SimpleCrypt::ErrorIntegrityFailed;
+    QTest::newRow("compressed, cut short")
+        << compressed.left(compressed.size() - 4) << SimpleCrypt::ErrorIntegrityFailed;
 }
 
 void TestSimpleCrypt::damagedCipherText()

@@ -18,6 +18,7 @@ private slots:
     void onlyTheStyleShadowIsSwapped_data();
     void onlyTheStyleShadowIsSwapped();
     void dialogsAndSwitchesAreDrawn();
+    void highlightIsDrawnOnTheControl();
 };
 
 void TestElevationFallback::initTestCase()
@@ -94,6 +95,41 @@ void TestElevationFallback::dialogsAndSwitchesAreDrawn()
         knob = c.blue() > 200 && c.red() < 80 && c.green() < 80;
     }
     QVERIFY2(knob, "the switch shows no knob");
+}
+
+// The style's hover and focus highlight was drawn at the window's corner: a grey bar under the
+// logo, and no sign on the control the keyboard is on.
+void TestElevationFallback::highlightIsDrawnOnTheControl()
+{
+    QQmlApplicationEngine engine;
+    QVERIFY(ElevationFallback::install(&engine));
+    engine.loadData(R"(
+        import QtQuick 2.15
+        import QtQuick.Controls 2.15
+        import QtQuick.Controls.Material 2.15
+        ApplicationWindow {
+            width: 400; height: 300; visible: true
+            Material.theme: Material.Dark
+            background: Rectangle { color: "black" }
+            Button { objectName: "flat"; x: 100; y: 100; width: 200; height: 80; flat: true }
+        })");
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* button = window->findChild<QQuickItem*>(QStringLiteral("flat"));
+    QVERIFY(button);
+    // Reached by Tab, as a technician at the keyboard does.
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->property("visualFocus").toBool());
+
+    QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+    QVERIFY(grab);
+    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+    QVERIFY(ready.wait(5000));
+    const QImage image = grab->image();
+    QCOMPARE(image.pixelColor(20, 20), QColor(Qt::black));
+    QVERIFY2(image.pixelColor(120, 140) != QColor(Qt::black), "the focused button shows no highlight");
 }
 
 QTEST_MAIN(TestElevationFallback)
