@@ -1,6 +1,7 @@
 #include "app/deferredstart.h"
 
 #include "app/applog.h"
+#include "app/installationid.h"
 #include "network/gprsconfig.h"
 #include "network/lanconfig.h"
 #include "network/networkconfig.h"
@@ -48,22 +49,29 @@ void DeferredStart::start()
     if (m_started)
         return;
     m_started = true;
-    if (!SecretStore::releaseReads()) {
-        emit secretsSettled();
-        return;
-    }
-    qCDebug(lcApp) << "reading the secrets kept in the system keyring";
-    m_worker = QtConcurrent::run([this]() {
-        const QString code = Register::readActivationCode();
+    const bool held = SecretStore::releaseReads();
+    if (held)
+        qCDebug(lcApp) << "reading the secrets kept in the system keyring";
+    m_worker = QtConcurrent::run([this, held]() {
+        // Nothing on the window shows it; the file is there a moment after the window.
+        InstallationId::ensure();
+        QString code;
         NetworkSecrets read;
-        {
+        if (held) {
+            code = Register::readActivationCode();
             // Read as the window's own object reads them, on this thread.
             NetworkConfig network;
             read = secretsOf(&network);
         }
         // This object outlives the worker (its destructor waits), so the call is safe to queue.
         QMetaObject::invokeMethod(
-            this, [this, code, read]() { applySecrets(code, read); }, Qt::QueuedConnection);
+            this,
+            [this, held, code, read]() {
+                if (held)
+                    applySecrets(code, read);
+                emit secretsSettled();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -84,5 +92,4 @@ void DeferredStart::applySecrets(const QString& code, const NetworkSecrets& read
         if (now.cellular == shown.cellular)
             m_network->gprsConfig()->setPassword(read.cellular);
     }
-    emit secretsSettled();
 }

@@ -15,7 +15,7 @@ class Settings;
 // The secrets the window shows were read before it without waiting for the keyring (reads held):
 // here they are read again on a worker thread, where the keyring may take its time (each call
 // bounded, a banner on failure as for any read), and a value the technician has not changed since
-// is replaced by the keyring's.
+// is replaced by the keyring's. The machine's installation identifier is made or read there too.
 class DeferredStart : public QObject
 {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     void start();
 
 signals:
-    // The secrets read again have been applied (also when none was held).
+    // The worker has ended and the secrets read again have been applied (also when none was held).
     void secretsSettled();
 
 private:

@@ -4,7 +4,6 @@
 #include "app/commandline.h"
 #include "app/deferredstart.h"
 #include "app/firstframereport.h"
-#include "app/installationid.h"
 #include "app/qmlregistration.h"
 #include "app/qttranslations.h"
 #include "app/rendererchoice.h"
@@ -147,8 +146,6 @@ int runApplication(int argc, char** argv)
     }
     QApplication::setWindowIcon(windowIcon);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-
-    InstallationId::ensure();
 
     RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QThread>
 
 #include <atomic>
@@ -60,8 +61,9 @@ Log* Log::start(const QString& fileName)
 {
     Log* log = instance();
     log->createDatabase(fileName);
-    if (log->manager())
-        createSchema(*log->manager());
+    log->createTableMsgLog();
+    log->createTableTransaction();
+    log->createTableExtrairLogs();
     log->startThread();
     return log;
 }
@@ -143,14 +145,42 @@ void Log::createDatabase(const QString& fileName)
     connect(DbManager::notices(), &DbNotices::unwritable, this, &Log::databaseUnwritable);
 }
 
+void Log::createTableMsgLog()
+{
+    if (manager())
+        createMessageTable(*manager());
+}
+
+void Log::createTableTransaction()
+{
+    if (manager())
+        createTransactionTable(*manager());
+}
+
+void Log::createTableExtrairLogs()
+{
+    if (manager())
+        createExtractedTable(*manager());
+}
+
 void Log::createSchema(DbManager& db)
 {
     createMessageTable(db);
+    createTransactionTable(db);
+    createExtractedTable(db);
+}
+
+void Log::createTransactionTable(DbManager& db)
+{
     db.createRingTable(DbManager::TransactionTable,
                        DbManager::timestampColumn() +
                            QStringLiteral("src VARCHAR(50), lv_log CHAR(4), function VARCHAR(50), code VARCHAR(30), "
                                           "session CHAR(6), msg TEXT, msg_size INTEGER"),
                        5000);
+}
+
+void Log::createExtractedTable(DbManager& db)
+{
     db.createRingTable(DbManager::ExtrairLogsTable,
                        QStringLiteral("serialnumber VARCHAR(50) NOT NULL, datetime VARCHAR(14), process VARCHAR(20), "
                                       "type VARCHAR(10), details TEXT"),
@@ -343,6 +373,22 @@ void Log::addTransaction(int level, const QString& function, const QString& code
     if (m_accepting && !m_stopped)
         enqueue(Record{DbManager::TransactionTable,
                        {m_levels.value(level), bounded(name), bounded(code), bounded(session), bounded(msg)},
+                       msg_size});
+}
+
+void Log::addLongTransaction(int level, const QString& function, const QString& code, const QString& session,
+                             QStringView msg, int msg_size)
+{
+    static const QMetaMethod transactionSignal = QMetaMethod::fromSignal(&Log::transaction);
+    if (msg.size() <= kMaxTextChars || isSignalConnected(transactionSignal) || SecretMask::occursIn(msg)) {
+        addTransaction(level, function, code, session, msg.toString(), msg_size);
+        return;
+    }
+    QMutexLocker locker(&m_queueLock);
+    if (m_accepting && !m_stopped)
+        enqueue(Record{DbManager::TransactionTable,
+                       {m_levels.value(level), bounded(functionName(function)), bounded(code), bounded(session),
+                        DbManager::storedText(msg, kMaxTextChars)},
                        msg_size});
 }
 

@@ -43,9 +43,7 @@ public:
     QByteArray keyBytes() const { return m_keyParts; }
 
     void setCompressionMode(CompressionMode mode) { m_compressionMode = mode; }
-    CompressionMode compressionMode() const { return m_compressionMode; }
     void setIntegrityProtectionMode(IntegrityProtectionMode mode) { m_protectionMode = mode; }
-    IntegrityProtectionMode integrityProtectionMode() const { return m_protectionMode; }
     Error lastError() const { return m_lastError; }
 
     QString encryptToString(const QString& plaintext);

@@ -1,10 +1,12 @@
 #include "app/installationid.h"
 #include "process/identity.h"
+#include "profile.h"
 
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class TestInstallationId : public QObject
 {
@@ -14,12 +16,10 @@ private slots:
     void init()
     {
         Identity::apply();
-        m_system.reset(new QTemporaryDir);
-        m_user.reset(new QTemporaryDir);
-        m_package.reset(new QTemporaryDir);
-        QVERIFY(m_system->isValid() && m_user->isValid() && m_package->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_system->path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_user->path());
+        m_profile = std::make_unique<OrvoTest::Profile>();
+        QVERIFY(m_profile->isValid());
+        m_profile->isolate();
+        QVERIFY(QDir().mkpath(m_profile->filePath(QStringLiteral("package"))));
         qputenv("ORVO_INSTALLATION_ID_FILE", machineFile().toLocal8Bit());
     }
 
@@ -35,7 +35,8 @@ private slots:
                 .toString(),
             id);
         QVERIFY(!QFile::exists(machineFile()));
-        QCOMPARE(QDir(m_system->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(m_profile->filePath(QStringLiteral("system"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // The package's identifier, and the one an older version left machine-wide, are read as
@@ -61,15 +62,13 @@ private slots:
                 .setValue(QStringLiteral("UUID/UUID"), id);
         }
         QCOMPARE(InstallationId::ensure(), id);
-        QCOMPARE(QDir(m_user->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(m_profile->configPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
 private:
-    QString machineFile() const { return m_package->filePath(QStringLiteral("installation-id.conf")); }
+    QString machineFile() const { return m_profile->filePath(QStringLiteral("package/installation-id.conf")); }
 
-    std::unique_ptr<QTemporaryDir> m_system;
-    std::unique_ptr<QTemporaryDir> m_user;
-    std::unique_ptr<QTemporaryDir> m_package;
+    std::unique_ptr<OrvoTest::Profile> m_profile;
 };
 
 QTEST_GUILESS_MAIN(TestInstallationId)

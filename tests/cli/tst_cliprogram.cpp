@@ -1,6 +1,7 @@
 #include "process/instanceguard.h"
 #include "settings/register.h"
 #include "orvotest.h"
+#include "profile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -38,7 +38,7 @@ class TestCliProgram : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<OrvoTest::Profile> m_root;
     OrvoTest::Simulator m_sim;
 
     QString root() const { return m_root->path(); }
@@ -152,17 +152,17 @@ private:
 private slots:
     void initTestCase()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        OrvoTest::isolate(root());
+        m_root = std::make_unique<OrvoTest::Profile>();
+        m_root->isolate();
         QVERIFY2(m_sim.load(), qPrintable(m_sim.errorString()));
     }
 
     // A new module and an empty profile for every case.
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
+        m_root = std::make_unique<OrvoTest::Profile>();
         QVERIFY(m_root->isValid());
-        OrvoTest::isolate(root());
+        m_root->isolate();
         qputenv("ORVO_INSTANCE_LOCK_DIR", QString(root() + QStringLiteral("/lock")).toLocal8Bit());
         for (const char* sub : {"config", "data", "xdg", "tmp", "lock", "simulator"})
             QDir(root()).mkpath(QString::fromLatin1(sub));

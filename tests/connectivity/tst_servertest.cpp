@@ -2,6 +2,7 @@
 #include "connectivity/servertest.h"
 #include "settings/register.h"
 #include "localwebserver.h"
+#include "profile.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -9,7 +10,6 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -93,15 +93,13 @@ private slots:
     void qmlInstance();
 
 private:
-    QTemporaryDir m_settingsDir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestServerTest::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
 
     if (QSslSocket::supportsSsl()) {
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();

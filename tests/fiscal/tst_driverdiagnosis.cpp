@@ -2,11 +2,11 @@
 #include "fiscal/driverhostclient.h"
 #include "fiscal/fiscalmodule.h"
 #include "orvotest.h"
+#include "profile.h"
 
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unistd.h>
@@ -95,11 +95,11 @@ class TestDriverDiagnosis : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 
     QString write(const QString& name, const QByteArray& content)
     {
-        const QString path = m_dir.filePath(name);
+        const QString path = m_profile.filePath(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(content);
@@ -109,8 +109,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        OrvoTest::isolate(m_dir.path());
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
         QVERIFY2(!DriverHostClient::executable().isEmpty(), "the driver host is needed");
     }
 
@@ -120,8 +120,8 @@ private slots:
         QTest::addColumn<QString>("reason"); // a part of the reason; empty when the library is usable
         QTest::newRow("substitute driver") << QStringLiteral(ORVO_SIMULATOR_PATH) << QString();
         QTest::newRow("no path") << QString() << QStringLiteral("Nenhum driver foi escolhido");
-        QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("nada.so")) << QStringLiteral("não existe");
-        QTest::newRow("folder") << m_dir.path() << QStringLiteral("é uma pasta");
+        QTest::newRow("missing file") << m_profile.filePath(QStringLiteral("nada.so")) << QStringLiteral("não existe");
+        QTest::newRow("folder") << m_profile.path() << QStringLiteral("é uma pasta");
         QTest::newRow("text file") << write(QStringLiteral("texto.so"), "isto não é uma biblioteca\n")
                                    << QStringLiteral("não é uma biblioteca de driver (o conteúdo");
         QTest::newRow("empty file") << write(QStringLiteral("vazio.so"), QByteArray()) << QStringLiteral("vazio");
@@ -170,7 +170,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QString check = QStringLiteral("--check");
         QTest::newRow("usable") << QStringList{check, QStringLiteral(ORVO_SIMULATOR_PATH)} << 0 << QString();
-        QTest::newRow("missing") << QStringList{check, m_dir.filePath(QStringLiteral("nada.so"))} << 1
+        QTest::newRow("missing") << QStringList{check, m_profile.filePath(QStringLiteral("nada.so"))} << 1
                                  << QStringLiteral("não existe");
         QTest::newRow("incomplete") << QStringList{check, QStringLiteral(ORVO_PARTIAL_DRIVER_PATH)} << 1
                                     << QStringLiteral("AtivarSAT");

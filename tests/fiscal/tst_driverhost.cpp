@@ -8,6 +8,7 @@
 #include "logdb/log.h"
 #include "process/identity.h"
 #include "orvotest.h"
+#include "profile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -44,11 +44,11 @@ class TestDriverHost : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     OrvoTest::Simulator m_simulator;
     QString m_copy; // the substitute driver under another path
 
-    QString stateFolder() const { return m_dir.filePath(QStringLiteral("simulator")); }
+    QString stateFolder() const { return m_profile.filePath(QStringLiteral("simulator")); }
 
     void setFault(const QString& fault)
     {
@@ -71,24 +71,19 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        OrvoTest::isolate(m_dir.path());
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
         QVERIFY(QDir().mkpath(stateFolder()));
         QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
         OrvoTest::startLog();
         QVERIFY(DriverHostClient::enabled());
-        m_copy = m_dir.filePath(QStringLiteral("copia/libsatsim-copia.so"));
-        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("copia"))));
+        m_copy = m_profile.filePath(QStringLiteral("copia/libsatsim-copia.so"));
+        QVERIFY(QDir().mkpath(m_profile.filePath(QStringLiteral("copia"))));
         QVERIFY(QFile::copy(QStringLiteral(ORVO_SIMULATOR_PATH), m_copy));
-        FiscalModule control;
-        control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        OrvoTest::useSimulatorDriver();
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(FiscalModule::pool()->waitForDone(20000));
-        Log::instance()->shutdown();
-    }
+    void cleanupTestCase() { QVERIFY(OrvoTest::stopLog()); }
 
     void init()
     {
@@ -375,7 +370,7 @@ private slots:
     {
         QFETCH(bool, killed);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("probe-config")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("probe-config")));
         QProcess probe;
         probe.setProcessEnvironment(environment);
         probe.start(QStringLiteral(ORVO_DRIVER_HOST_PROBE_PATH),

@@ -1,32 +1,17 @@
 #include "fiscal/driverhostclient.h"
 #include "fiscal/driversat.h"
+#include "messagecollector.h"
+#include "profile.h"
 
 #include <QLibrary>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 namespace {
-QMutex g_logMutex;
-QStringList g_log;
-
-void captureMessages(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    QMutexLocker lock(&g_logMutex);
-    g_log << msg;
-}
-
-bool logged(const QString& text)
-{
-    QMutexLocker lock(&g_logMutex);
-    for (const QString& line : qAsConst(g_log))
-        if (line.contains(text))
-            return true;
-    return false;
-}
 
 using SetNextAnswer = void (*)(const char*, const char*);
 } // namespace
@@ -39,18 +24,16 @@ private slots:
     void initTestCase()
     {
         // The substitute driver keeps a module's state in a folder of its own; never the user's.
-        QVERIFY(m_simulatorState.isValid());
-        qputenv("ORVO_SIM_STATE_DIR", m_simulatorState.path().toUtf8());
-        if (qEnvironmentVariableIsEmpty("ORVO_DRIVER_HOST"))
-            qputenv("ORVO_DRIVER_HOST", ORVO_DRIVER_HOST_PATH);
-        qInstallMessageHandler(captureMessages);
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
+        m_messages = std::make_unique<OrvoTest::MessageCollector>();
         QLibrary simulator(QStringLiteral(ORVO_SIMULATOR_PATH));
         QVERIFY2(simulator.load(), qPrintable(simulator.errorString()));
         m_setNextAnswer = reinterpret_cast<SetNextAnswer>(simulator.resolve("OrvoSimSetNextAnswer"));
         QVERIFY(m_setNextAnswer);
     }
 
-    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void cleanupTestCase() { m_messages.reset(); }
 
     // Both where the library runs: in the driver host (the default) and inside this process.
     void modes_data()
@@ -79,7 +62,7 @@ private slots:
                  qPrintable(answer));
         QVERIFY(DriverSat::answer(driver.funcTrocarCodigoDeAtivacao(2, "a", 1, "b", "b"))
                     .startsWith(QStringLiteral("000002|EEEEE|")));
-        QVERIFY(logged(QStringLiteral("Erro Carregando driver de %1").arg(path)));
+        QVERIFY(m_messages->contains(QStringLiteral("Erro Carregando driver de %1").arg(path)));
         DriverHostClient::setMode(DriverHostClient::Mode::Configured);
     }
 
@@ -108,7 +91,7 @@ private slots:
         const QString answer = DriverSat::answer(driver.funcConsultarSAT(7));
         DriverHostClient::setMode(DriverHostClient::Mode::Configured);
         QVERIFY2(answer.startsWith(QStringLiteral("000007|EEEEE|")) && answer.contains(reason), qPrintable(answer));
-        QVERIFY(logged(QStringLiteral("Erro Carregando driver de")));
+        QVERIFY(m_messages->contains(QStringLiteral("Erro Carregando driver de")));
     }
 
     void partialLibraryAnswersWhatItExports_data() { modes_data(); }
@@ -235,7 +218,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_simulatorState;
+    OrvoTest::Profile m_profile;
+    std::unique_ptr<OrvoTest::MessageCollector> m_messages;
     SetNextAnswer m_setNextAnswer = nullptr;
 };
 

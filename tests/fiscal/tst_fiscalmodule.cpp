@@ -5,6 +5,7 @@
 #include "process/identity.h"
 #include "settings/register.h"
 #include "orvotest.h"
+#include "profile.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -30,7 +31,7 @@ class TestFiscalModule : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     OrvoTest::Simulator m_simulator;
 
     QString lastCall() { return m_simulator.lastCall(); }
@@ -58,19 +59,17 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        OrvoTest::isolate(m_dir.path());
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
         QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
         OrvoTest::startLog();
-        FiscalModule control;
-        control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        OrvoTest::useSimulatorDriver();
     }
 
     void cleanupTestCase()
     {
         // Requests still on the pool write their records before the log closes.
-        QVERIFY(FiscalModule::pool()->waitForDone(20000));
-        Log::instance()->shutdown();
+        QVERIFY(OrvoTest::stopLog());
     }
 
     void init()
@@ -112,7 +111,7 @@ private slots:
     // answer says why.
     void unwritableCounterSendsNothing()
     {
-        const QString root = m_dir.path() + QStringLiteral("/unwritable");
+        const QString root = m_profile.path() + QStringLiteral("/unwritable");
         // The settings file is a folder: nothing can be written there, not even by the administrator.
         QVERIFY(QDir().mkpath(root + QStringLiteral("/NB-ORBITAL/Ativador Orvo.conf")));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root);
@@ -120,7 +119,7 @@ private slots:
         FiscalModule module;
         const QString status = payloadOf(send(module, FiscalCode::CONSULTA_STATUS_OP, QStringLiteral("abc")));
         const QString answer = payloadOf(send(module, FiscalCode::CONSULTAR_SAT, QString()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/config"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile.configPath());
         SessionCounter::instance()->reload();
         QVERIFY2(answer.startsWith(QStringLiteral("000000|EEEEE|O número de sessão não pôde ser gravado")),
                  qPrintable(answer));
@@ -357,7 +356,7 @@ private slots:
     // instead of waiting silently behind them.
     void saturatedDriverAnswersAtOnce()
     {
-        QFile fault(m_dir.filePath(QStringLiteral("simulator/fault")));
+        QFile fault(m_profile.filePath(QStringLiteral("simulator/fault")));
         QVERIFY(fault.open(QIODevice::WriteOnly));
         fault.write("delay=4000@BloquearSAT\n");
         fault.close();

@@ -3,8 +3,8 @@
 #include "fiscal/fiscalmodule.h"
 #include "logdb/log.h"
 #include "orvotest.h"
+#include "profile.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -60,25 +60,20 @@ class TestLogExtraction : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     OrvoTest::Simulator m_simulator;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        OrvoTest::isolate(m_dir.path());
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
         QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
         OrvoTest::startLog();
-        FiscalModule control;
-        control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        OrvoTest::useSimulatorDriver();
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(FiscalModule::pool()->waitForDone(20000));
-        Log::instance()->shutdown();
-    }
+    void cleanupTestCase() { QVERIFY(OrvoTest::stopLog()); }
 
     void init() { m_simulator.reset(); }
 

@@ -10,10 +10,10 @@
 #include "settings/settings.h"
 #include "ui/functionrequest.h"
 #include "orvotest.h"
+#include "profile.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -36,7 +36,7 @@ class TestSecrets : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     OrvoTest::Simulator m_simulator;
     QString m_stderrPath;
     int m_savedStderr = -1;
@@ -46,7 +46,7 @@ private:
     {
         fflush(stderr);
         QByteArray all;
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(m_profile.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (file.fileName().contains(QLatin1String("/simulator/")))
@@ -60,11 +60,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        OrvoTest::isolate(m_dir.path());
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
         QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
         // What the program prints goes to a file of the sandbox.
-        m_stderrPath = m_dir.filePath(QStringLiteral("stderr.txt"));
+        m_stderrPath = m_profile.filePath(QStringLiteral("stderr.txt"));
         fflush(stderr);
         m_savedStderr = dup(2);
         const int fd = open(QFile::encodeName(m_stderrPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -1,14 +1,16 @@
 #include "fiscal/sessioncounter.h"
 #include "process/identity.h"
+#include "profile.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <QtTest>
+
+#include <memory>
 
 #include <csignal>
 
@@ -33,20 +35,19 @@ private:
     QList<uint> numbersOf(const QByteArray& output, bool* failed = nullptr);
     uint stored();
 
-    QTemporaryDir* m_dir = nullptr;
+    std::unique_ptr<OrvoTest::Profile> m_profile;
 };
 
 void TestSessionCounter::init()
 {
-    m_dir = new QTemporaryDir;
-    QVERIFY(m_dir->isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
+    m_profile = std::make_unique<OrvoTest::Profile>();
+    QVERIFY(m_profile->isValid());
+    m_profile->isolate();
 }
 
 void TestSessionCounter::cleanup()
 {
-    delete m_dir;
-    m_dir = nullptr;
+    m_profile.reset();
 }
 
 uint TestSessionCounter::stored()
@@ -74,7 +75,7 @@ QList<uint> TestSessionCounter::runChild(int blockSize, int count)
 {
     QProcess child;
     child.start(QStringLiteral(SESSION_COUNTER_CHILD),
-                {m_dir->path(), QString::number(blockSize), QString::number(count)});
+                {m_profile->configPath(), QString::number(blockSize), QString::number(count)});
     if (!child.waitForFinished(30000) || child.exitCode() != 0)
         return {};
     return numbersOf(child.readAllStandardOutput());
@@ -127,7 +128,8 @@ void TestSessionCounter::wrapsAfter999999()
 void TestSessionCounter::distinctUnderConcurrentRequests()
 {
     QProcess other;
-    other.start(QStringLiteral(SESSION_COUNTER_CHILD), {m_dir->path(), QStringLiteral("7"), QStringLiteral("300")});
+    other.start(QStringLiteral(SESSION_COUNTER_CHILD),
+                {m_profile->configPath(), QStringLiteral("7"), QStringLiteral("300")});
     QVERIFY(other.waitForStarted());
 
     SessionCounter counter(20);
@@ -166,7 +168,7 @@ void TestSessionCounter::neverRepeatedAfterAKill()
     for (int round = 0; round < 12; ++round) {
         QProcess child;
         child.start(QStringLiteral(SESSION_COUNTER_CHILD),
-                    {m_dir->path(), QString::number(1 + random.bounded(5)), QStringLiteral("0")});
+                    {m_profile->configPath(), QString::number(1 + random.bounded(5)), QStringLiteral("0")});
         // Killed once it runs: at a random moment after its first number. A run killed while the
         // settings store held its own lock file leaves it for the store to find stale (30 s).
         QVERIFY(child.waitForReadyRead(60000));
@@ -190,7 +192,7 @@ void TestSessionCounter::neverRepeatedAfterAKill()
 void TestSessionCounter::unwritableSettingsGiveNoNumber()
 {
     // The settings file is a folder: nothing can be written there, not even by the administrator.
-    QVERIFY(QDir().mkpath(m_dir->path() + QStringLiteral("/NB-ORBITAL/Ativador Orvo.conf")));
+    QVERIFY(QDir().mkpath(m_profile->configPath(QStringLiteral("NB-ORBITAL/Ativador Orvo.conf"))));
     SessionCounter counter;
     QString error;
     QCOMPARE(counter.next(&error), 0u);

@@ -3,6 +3,7 @@
 #include "logdb/modulestable.h"
 #include "logdb/sefazmessagetable.h"
 #include "logdb/writenotices.h"
+#include "profile.h"
 #include "scratchdb.h"
 
 #include <QDir>
@@ -43,13 +44,15 @@ private slots:
     void rowsStayUnderAMegabyte();
 
 private:
+    OrvoTest::Profile m_profile;
     std::unique_ptr<OrvoTest::ScratchDb> m_scratch;
     DbManager* m_db = nullptr;
 };
 
 void TestDbManager::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     DbManager::registerMetaTypes();
 }
 
@@ -263,13 +266,11 @@ void TestDbManager::centralFolderBlockedFallsBackToAppData()
     QFile blocker(data.filePath(QStringLiteral("Central Orvo")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QStandardPaths::setTestModeEnabled(false);
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const QString chosen = DbManager::defaultDirectory();
     const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     qputenv("XDG_DATA_HOME", saved);
-    QStandardPaths::setTestModeEnabled(true);
 
     QCOMPARE(chosen, appData + QStringLiteral("/database"));
     QVERIFY(QFileInfo(chosen).isDir());

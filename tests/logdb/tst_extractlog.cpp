@@ -1,9 +1,9 @@
 #include "logdb/extractlog.h"
 #include "logdb/log.h"
+#include "profile.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The search reads through the Log singleton, set up once on a temporary data folder.
@@ -28,13 +28,13 @@ private slots:
 private:
     QJsonArray search(ExtractLog& extract);
     void fill(ExtractLog& extract, int row, const QString& column, const QString& symbol, const QString& value);
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestExtractLog::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     Log::start();
 }
 

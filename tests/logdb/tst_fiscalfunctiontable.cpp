@@ -1,8 +1,8 @@
 #include "logdb/fiscalfunctiontable.h"
 #include "scratchdb.h"
+#include "profile.h"
 
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // A process-wide singleton: set up once, on a temporary data folder.
@@ -17,13 +17,13 @@ private slots:
     void cfeMarkMatchesLiterally();
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestFiscalFunctionTable::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     FiscalFunctionTable::instance()->createDatabase(QStringLiteral("zev_db.db"));
     FiscalFunctionTable::instance()->startThread();
 }

@@ -1,9 +1,9 @@
 #include "logdb/dbmanager.h"
 #include "logdb/modulestable.h"
 #include "scratchdb.h"
+#include "profile.h"
 
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // ModulesTable is a process-wide singleton: this executable sets it up once, on a temporary
@@ -22,17 +22,17 @@ private slots:
 
 private:
     QJsonArray rows();
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     DbManager* m_reader = nullptr;
 };
 
 void TestModulesTable::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     ModulesTable::start();
     m_reader = new DbManager(QStringLiteral("zev_db.db"), this);
-    QVERIFY(m_reader->databasePath().startsWith(m_dir.path()));
+    QVERIFY(m_reader->databasePath().startsWith(m_profile.path()));
 }
 
 void TestModulesTable::cleanupTestCase()

@@ -1,13 +1,13 @@
 #include "logdb/dbmanager.h"
 #include "logdb/privatefiles.h"
 #include "logdb/log.h"
+#include "profile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLockFile>
 #include <QSettings>
 #include <QSysInfo>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -45,18 +45,18 @@ class TestPrivateFiles : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
     }
 
     void settingsClosedAndLeftoversCleared()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("config/NB-ORBITAL"));
+        const QString folder = m_profile.configPath(QStringLiteral("NB-ORBITAL"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::setPermissions(folder, kOpenFolder));
         const QString zev = folder + QStringLiteral("/zev.conf");
@@ -97,7 +97,7 @@ private slots:
 
     void databaseIsPrivate()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("data/Central Orvo/database"));
+        const QString folder = m_profile.databaseFolder();
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::setPermissions(folder, kOpenFolder));
         touch(folder + QStringLiteral("/old.db-wal"), kOpen);

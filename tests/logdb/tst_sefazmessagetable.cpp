@@ -1,9 +1,9 @@
 #include "logdb/dbmanager.h"
 #include "logdb/sefazmessagetable.h"
 #include "scratchdb.h"
+#include "profile.h"
 
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // A process-wide singleton: set up once, on a temporary data folder.
@@ -17,13 +17,13 @@ private slots:
     void schema();
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestSefazMessageTable::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     SefazMessageTable::instance()->createDatabase(QStringLiteral("zev_db.db"));
     SefazMessageTable::instance()->startThread();
 }

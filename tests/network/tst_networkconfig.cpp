@@ -6,6 +6,9 @@
 #include "process/identity.h"
 #include "settings/register.h"
 #include "settings/simplecrypt.h"
+#include "messagecollector.h"
+#include "profile.h"
+#include "signalspies.h"
 
 #include <QFile>
 #include <QMetaMethod>
@@ -15,35 +18,12 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
 namespace {
-QStringList g_messages;
-
-void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    g_messages.append(text);
-}
-
-// Every change signal of the object (and of the objects it holds), so a test can show that
-// nothing at all was announced.
-std::vector<std::unique_ptr<QSignalSpy>> spyOnEverything(const QList<QObject*>& objects)
-{
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (QObject* object : objects) {
-        const QMetaObject* meta = object->metaObject();
-        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal)
-                spies.push_back(std::make_unique<QSignalSpy>(object, ("2" + method.methodSignature()).constData()));
-        }
-    }
-    return spies;
-}
 
 void fillEverything(NetworkConfig& network)
 {
@@ -118,17 +98,16 @@ private slots:
     void pagesReachTheInterfaces();
 
 private:
-    QString storeFile() const { return m_dir.filePath(QStringLiteral("NB-ORBITAL/Ativador Orvo.conf")); }
+    QString storeFile() const { return m_profile.configPath(QStringLiteral("NB-ORBITAL/Ativador Orvo.conf")); }
 
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestNetworkConfig::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_profile.isValid());
     Identity::apply();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    m_profile.isolate();
     registerQmlTypes();
 }
 
@@ -242,7 +221,7 @@ void TestNetworkConfig::readAfterSaveAnnouncesNothing()
     NetworkConfig network;
     fillEverything(network);
     network.saveData();
-    const auto spies = spyOnEverything(
+    const auto spies = OrvoTest::spyOnEverything(
         {&network, network.lanConfig(), network.wifiConfig(), network.wifiConfig()->lanConfig(), network.gprsConfig()});
     network.readData();
     for (const auto& spy : spies)
@@ -269,7 +248,7 @@ void TestNetworkConfig::wifiKeyCryptRemoved()
 
 void TestNetworkConfig::damagedValuesLoadSafely()
 {
-    QDir().mkpath(m_dir.filePath(QStringLiteral("NB-ORBITAL")));
+    QDir().mkpath(m_profile.configPath(QStringLiteral("NB-ORBITAL")));
     QFile file(storeFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[GROUP_NETWORK]\n"
@@ -345,18 +324,18 @@ void TestNetworkConfig::packToXml()
 
 void TestNetworkConfig::secretsNeverLoggedInClear()
 {
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+    QStringList messages;
     {
+        OrvoTest::MessageCollector collector;
         NetworkConfig network;
         fillEverything(network);
         network.saveData();
         network.readData();
         network.packToXml();
+        messages = collector.messages();
     }
-    qInstallMessageHandler(previous);
-    QVERIFY(!g_messages.isEmpty());
-    for (const QString& message : qAsConst(g_messages)) {
+    QVERIFY(!messages.isEmpty());
+    for (const QString& message : qAsConst(messages)) {
         for (const char* secret : {"CaboSenha", "WifiChave", "WifiProxySenha", "CelularSenha"})
             QVERIFY2(!message.contains(QLatin1String(secret)), qPrintable(message));
     }

@@ -1,8 +1,8 @@
 #include "settings/register.h"
+#include "profile.h"
 
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Runs the demo profile writer the way the demo script does, on a temporary profile.
@@ -18,24 +18,24 @@ private slots:
 
 private:
     int run(const QStringList& arguments);
-    QString networkFile() const { return m_dir.filePath(QStringLiteral("config/NB-ORBITAL/Ativador Orvo.conf")); }
+    QString networkFile() const { return m_profile.configPath(QStringLiteral("NB-ORBITAL/Ativador Orvo.conf")); }
 
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestDemoProfile::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
 }
 
 int TestDemoProfile::run(const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile.configPath());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_profile.dataPath());
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_profile.filePath(QStringLiteral("xdg")));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(ORVO_DEMO_PROFILE), arguments);
     if (!process.waitForFinished(20000))
@@ -55,7 +55,7 @@ void TestDemoProfile::writesReadyModule()
     QCOMPARE(Register::readCertType(), QStringLiteral("1 - AC-SAT"));
     QCOMPARE(Register::readUfFed(), QStringLiteral("35 - SP - SÃO PAULO"));
     QVERIFY(QDir(Register::readLogDllPath()).exists());
-    QVERIFY(Register::readLogDllPath().startsWith(m_dir.path()));
+    QVERIFY(Register::readLogDllPath().startsWith(m_profile.path()));
 
     QSettings network(networkFile(), QSettings::IniFormat);
     QCOMPARE(network.value(QStringLiteral("GROUP_NETWORK/LAN_ENABLE")).toString(), QStringLiteral("true"));

@@ -2,12 +2,13 @@
 #include "settings/register.h"
 #include "settings/simplecrypt.h"
 #include "smalldisk.h"
+#include "messagecollector.h"
+#include "profile.h"
 
 #include <QFile>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -23,12 +24,6 @@ struct TextPair
     Read read;
 };
 
-QStringList g_messages;
-
-void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    g_messages.append(text);
-}
 } // namespace
 
 Q_DECLARE_METATYPE(TextPair)
@@ -60,14 +55,13 @@ private:
     QString storeFile() const;
     QVariant stored(const QString& key) const;
 
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestRegister::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
 }
 
 void TestRegister::init()
@@ -77,7 +71,7 @@ void TestRegister::init()
 
 QString TestRegister::storeFile() const
 {
-    return m_dir.filePath(QStringLiteral("NB-ORBITAL/zev.conf"));
+    return m_profile.configPath(QStringLiteral("NB-ORBITAL/zev.conf"));
 }
 
 QVariant TestRegister::stored(const QString& key) const
@@ -247,7 +241,7 @@ void TestRegister::storeWrittenByEarlierRunStillReads()
 {
     // Written by hand from the cipher layout with the key the file itself names (12345), so the
     // reads must take the key from KEY_CRYPT and not from the program's constant.
-    QDir().mkpath(m_dir.filePath(QStringLiteral("NB-ORBITAL")));
+    QDir().mkpath(m_profile.configPath(QStringLiteral("NB-ORBITAL")));
     QFile file(storeFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[GROUP_SETTINGS]\n"
@@ -283,13 +277,16 @@ void TestRegister::activationCodeNeverLoggedInClear()
 {
     const QString code = QStringLiteral("Cod1g0-Secreto");
     Register::saveActivationCode(code);
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
-    const QString read = Register::readActivationCode();
-    qInstallMessageHandler(previous);
+    QStringList messages;
+    QString read;
+    {
+        OrvoTest::MessageCollector collector;
+        read = Register::readActivationCode();
+        messages = collector.messages();
+    }
     QCOMPARE(read, code);
-    QVERIFY(!g_messages.isEmpty());
-    for (const QString& message : qAsConst(g_messages))
+    QVERIFY(!messages.isEmpty());
+    for (const QString& message : qAsConst(messages))
         QVERIFY2(!message.contains(QStringLiteral("Secreto")), qPrintable(message));
 }
 
@@ -320,7 +317,7 @@ void TestRegister::failedWriteIsSaidInTheWindow()
     QCOMPARE(contents(), before);
     WriteNotices::instance()->dismiss();
     QVERIFY(WriteNotices::instance()->text().isEmpty());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile.configPath());
 }
 
 QTEST_GUILESS_MAIN(TestRegister)

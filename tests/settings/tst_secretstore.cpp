@@ -12,6 +12,8 @@
 #include "network/wificonfig.h"
 #include "process/identity.h"
 #include "logdb/writenotices.h"
+#include "messagecollector.h"
+#include "profile.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,8 +23,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
@@ -30,15 +33,6 @@ const QString kCode = QStringLiteral("Cod1go-Secreto-42");
 const QString kProxyPassword = QStringLiteral("proxy-Senha-77");
 const QString kWifiKey = QStringLiteral("wifi-Chave-31");
 const QString kCellPassword = QStringLiteral("celular-Senha-58");
-
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void collectMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_messages.append(text);
-    g_previous(type, context, text);
-}
 
 QString cipherOf(const QString& value)
 {
@@ -69,10 +63,10 @@ private slots:
 
 private:
     bool privateKeyring() const { return m_mode == QLatin1String("private"); }
-    QString moduleFile() const { return m_dir.filePath(QStringLiteral("config/NB-ORBITAL/zev.conf")); }
+    QString moduleFile() const { return m_profile.configPath(QStringLiteral("NB-ORBITAL/zev.conf")); }
     QString networkFile() const
     {
-        return m_dir.filePath(QStringLiteral("config/NB-ORBITAL/%1.conf").arg(QCoreApplication::applicationName()));
+        return m_profile.configPath(QStringLiteral("NB-ORBITAL/%1.conf").arg(QCoreApplication::applicationName()));
     }
     QByteArray filesText() const;
     bool startKeyring();
@@ -80,16 +74,17 @@ private:
 
     QString m_mode;
     QString m_skip;
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
+    std::unique_ptr<OrvoTest::MessageCollector> m_messages;
     QProcess m_keyring;
 };
 
 void TestSecretStore::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_profile.isValid());
     QCoreApplication::setOrganizationName(Identity::organization());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
-    g_previous = qInstallMessageHandler(collectMessages);
+    m_profile.isolate();
+    m_messages = std::make_unique<OrvoTest::MessageCollector>(true);
     m_mode = qEnvironmentVariable("ORVO_TEST_KEYRING");
     if (m_mode == QLatin1String("private")) {
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -110,7 +105,7 @@ void TestSecretStore::init()
         QSKIP(qPrintable(m_skip));
     QFile::remove(moduleFile());
     QFile::remove(networkFile());
-    g_messages.clear();
+    m_messages->clear();
     WriteNotices::instance()->dismiss();
     if (privateKeyring())
         QVERIFY(SecretStore::open());
@@ -131,11 +126,11 @@ bool TestSecretStore::startKeyring()
 {
     // The keyring's files go into the test's folder, whatever HOME says.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("home/data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("home/run")));
-    QDir().mkpath(m_dir.filePath(QStringLiteral("home/run")));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("home/run")),
+    environment.insert(QStringLiteral("HOME"), m_profile.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("home/data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_profile.filePath(QStringLiteral("home/run")));
+    QDir().mkpath(m_profile.filePath(QStringLiteral("home/run")));
+    QFile::setPermissions(m_profile.filePath(QStringLiteral("home/run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_keyring.setProcessEnvironment(environment);
     m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -237,7 +232,7 @@ void TestSecretStore::olderCipheredFilesReadAndMoveIntoTheKeyring()
     QSettings module(moduleFile(), QSettings::IniFormat);
     QVERIFY(!module.contains(QStringLiteral("GROUP_SETTINGS/ACTIVATION_COD")));
     QCOMPARE(module.value(QStringLiteral("GROUP_SETTINGS/SERIAL_NUMBER")).toString(), QStringLiteral("900004019"));
-    QVERIFY(g_messages.join(QLatin1Char('\n')).contains(QStringLiteral("moved into the system keyring")));
+    QVERIFY(m_messages->messages().join(QLatin1Char('\n')).contains(QStringLiteral("moved into the system keyring")));
     QCOMPARE(Register::readActivationCode(), kCode);
     QCOMPARE(NetworkConfig().gprsConfig()->password(), kCellPassword);
 }
@@ -314,7 +309,7 @@ void TestSecretStore::firstUseAsksOnlyWhenASecretNeedsIt()
     // Nothing saved: nothing to ask the keyring for, and it is not asked.
     QCOMPARE(Register::readActivationCode(), QString());
     QCOMPARE(NetworkConfig().lanConfig()->proxyPassWord(), QString());
-    QVERIFY(!g_messages.join(QLatin1Char('\n')).contains(QStringLiteral("keyring")));
+    QVERIFY(!m_messages->messages().join(QLatin1Char('\n')).contains(QStringLiteral("keyring")));
 
     // A save needs it: asked once, found missing, and the code stays enciphered in the file.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no system keyring.*enciphered")));

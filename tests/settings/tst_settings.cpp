@@ -4,6 +4,9 @@
 #include "process/identity.h"
 #include "settings/register.h"
 #include "settings/settings.h"
+#include "messagecollector.h"
+#include "profile.h"
+#include "signalspies.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -15,35 +18,12 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
 namespace {
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_messages.append(text);
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
-std::vector<std::unique_ptr<QSignalSpy>> spyOnEverything(QObject* object)
-{
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    const QMetaObject* meta = object->metaObject();
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal)
-            spies.push_back(std::make_unique<QSignalSpy>(object, ("2" + method.methodSignature()).constData()));
-    }
-    return spies;
-}
-
 const QString kSerial = QStringLiteral("900004019-19");
 const QString kSp = QStringLiteral("35 - SP - SÃO PAULO");
 const QString kCe = QStringLiteral("23 - CE - CEARÁ");
@@ -82,16 +62,14 @@ private:
     int moduleRows();
     QSqlQuery writer();
 
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     QString m_databasePath;
 };
 
 void TestSettings::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     Identity::apply();
 
     Log::start();
@@ -99,7 +77,7 @@ void TestSettings::initTestCase()
 
     DbManager probe(QStringLiteral("zev_db.db"));
     m_databasePath = probe.databasePath();
-    QVERIFY(m_databasePath.startsWith(m_dir.path()));
+    QVERIFY(m_databasePath.startsWith(m_profile.path()));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_settings"));
     db.setDatabaseName(m_databasePath);
     QVERIFY(db.open());
@@ -107,7 +85,7 @@ void TestSettings::initTestCase()
 
 void TestSettings::init()
 {
-    QFile::remove(m_dir.filePath(QStringLiteral("config/NB-ORBITAL/zev.conf")));
+    QFile::remove(m_profile.configPath(QStringLiteral("NB-ORBITAL/zev.conf")));
     ModulesTable::instance()->flush();
     QVERIFY(writer().exec(QStringLiteral("DELETE FROM ModuleTable")));
 }
@@ -333,7 +311,7 @@ void TestSettings::loadFromDbUnknownOrEmptySerialChangesNothing()
     for (const QString& serial : {QStringLiteral("111111111-11"), QString()}) {
         fill(settings, serial);
         settings.setDllPath(QStringLiteral("/edited"));
-        const auto spies = spyOnEverything(&settings);
+        const auto spies = OrvoTest::spyOnEverything({&settings});
         settings.loadFromDb();
         for (const auto& spy : spies)
             QVERIFY2(spy->isEmpty(), spy->signal().constData());
@@ -402,9 +380,9 @@ void TestSettings::currentModuleIsNewestAfterRingWraps()
 
 void TestSettings::activationCodeNeverLoggedInClear()
 {
-    g_messages.clear();
-    g_previousHandler = qInstallMessageHandler(collectMessages);
+    QStringList messages;
     {
+        OrvoTest::MessageCollector collector(true);
         Settings settings;
         fill(settings, kSerial);
         settings.save();
@@ -413,10 +391,10 @@ void TestSettings::activationCodeNeverLoggedInClear()
         settings.loadFromDb();
         Settings next;
         Q_UNUSED(next)
+        messages = collector.messages();
     }
-    qInstallMessageHandler(g_previousHandler);
-    QVERIFY(!g_messages.isEmpty());
-    for (const QString& message : qAsConst(g_messages))
+    QVERIFY(!messages.isEmpty());
+    for (const QString& message : qAsConst(messages))
         QVERIFY2(!message.contains(QStringLiteral("12345678")), qPrintable(message));
 }
 

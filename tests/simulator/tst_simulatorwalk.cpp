@@ -9,6 +9,7 @@
 #include "network/wificonfig.h"
 #include "settings/register.h"
 #include "orvotest.h"
+#include "profile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,11 +63,10 @@ class TestSimulatorWalk : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        OrvoTest::isolate(m_dir.path());
+        QVERIFY(m_profile.isValid());
+        m_profile.isolate();
         OrvoTest::startLog();
-        FiscalModule control;
-        control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+        OrvoTest::useSimulatorDriver();
     }
 
     void init()
@@ -320,7 +320,7 @@ private:
         return spy.takeFirst().at(0).toJsonObject().value(QStringLiteral("payload")).toString();
     }
 
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     QScopedPointer<QTemporaryDir> m_state;
 };
 

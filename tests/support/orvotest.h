@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 namespace OrvoTest {
 
@@ -23,6 +24,7 @@ namespace OrvoTest {
 inline void isolate(const QString& root)
 {
     qputenv("XDG_DATA_HOME", QString(root + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", QString(root + QStringLiteral("/config")).toLocal8Bit());
     qputenv("ORVO_SIM_STATE_DIR", QString(root + QStringLiteral("/simulator")).toLocal8Bit());
 #ifdef ORVO_DRIVER_HOST_PATH
     // The driver runs in its host, as in the program; a test program does not sit beside it.
@@ -32,12 +34,31 @@ inline void isolate(const QString& root)
     // No QStandardPaths test mode: it would move the data folder into the home folder's .qttest,
     // shared by every test run, instead of this sandbox.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root + QStringLiteral("/config"));
+    // The machine-wide scope (installation identifier) stays inside the sandbox too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, root + QStringLiteral("/system"));
 }
 
 // The program log as start-up brings it up, on the database of the isolated data folder.
 inline void startLog()
 {
     Log::start();
+}
+
+// The substitute driver as the program's driver: every module made from now on uses it.
+inline void useSimulatorDriver()
+{
+    FiscalModule control;
+    control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
+}
+
+// What a test of the module control ends with: the requests still on the pool write their
+// records, then the log closes. False when a request did not end in time.
+inline bool stopLog()
+{
+    const bool done = FiscalModule::pool()->waitForDone(20000);
+    Log::instance()->shutdown();
+    return done;
 }
 
 // Sends one request and waits for its answer; empty when none came in time.

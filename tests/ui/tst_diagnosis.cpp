@@ -5,6 +5,7 @@
 #include "ui/diagnosis.h"
 #include "ui/functionrequest.h"
 #include "orvotest.h"
+#include "profile.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -76,7 +77,7 @@ private:
     bool run(Diagnosis& diagnosis);
     void writeFault(const QString& text);
 
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     QTemporaryDir m_out;
     OrvoTest::Simulator m_simulator;
     Settings* m_settings = nullptr;
@@ -86,8 +87,8 @@ private:
 
 void TestDiagnosis::initTestCase()
 {
-    QVERIFY(m_dir.isValid() && m_out.isValid());
-    OrvoTest::isolate(m_dir.path());
+    QVERIFY(m_profile.isValid() && m_out.isValid());
+    m_profile.isolate();
     QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
     OrvoTest::startLog();
     m_settings = new Settings(this);
@@ -123,7 +124,7 @@ void TestDiagnosis::init()
 
 void TestDiagnosis::writeFault(const QString& text)
 {
-    QFile file(m_dir.filePath(QStringLiteral("simulator/fault")));
+    QFile file(m_profile.filePath(QStringLiteral("simulator/fault")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.toUtf8());
 }

@@ -6,8 +6,8 @@
 #include "settings/settings.h"
 #include "ui/functionrequest.h"
 #include "orvotest.h"
+#include "profile.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -43,7 +43,7 @@ private slots:
     void textThatWouldCutTheFieldsIsRefused();
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     Settings* m_settings = nullptr;
     NetworkConfig* m_network = nullptr;
     FunctionRequest* m_request = nullptr;
@@ -51,8 +51,8 @@ private:
 
 void TestFunctionRequest::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    OrvoTest::isolate(m_dir.path());
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     m_settings = new Settings(this);
     m_network = new NetworkConfig(this);
     m_request = new FunctionRequest(this);

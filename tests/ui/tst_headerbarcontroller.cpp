@@ -3,8 +3,8 @@
 #include "settings/settings.h"
 #include "ui/headerbarcontroller.h"
 #include "orvotest.h"
+#include "profile.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -28,15 +28,15 @@ private slots:
     void driverPathFollowsTheSettings();
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
     OrvoTest::Simulator m_simulator;
     Settings* m_settings = nullptr;
 };
 
 void TestHeaderBarController::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    OrvoTest::isolate(m_dir.path());
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
     OrvoTest::startLog();
     m_settings = new Settings(this);
@@ -46,8 +46,7 @@ void TestHeaderBarController::initTestCase()
 
 void TestHeaderBarController::cleanupTestCase()
 {
-    QVERIFY(FiscalModule::pool()->waitForDone(20000));
-    Log::instance()->shutdown();
+    QVERIFY(OrvoTest::stopLog());
 }
 
 void TestHeaderBarController::init()
@@ -148,7 +147,7 @@ void TestHeaderBarController::oneCheckAtATime()
 // The settings name the driver for every module of the program, as the technician changes them.
 void TestHeaderBarController::driverPathFollowsTheSettings()
 {
-    const QString other = m_dir.filePath(QStringLiteral("outro/libsat.so"));
+    const QString other = m_profile.filePath(QStringLiteral("outro/libsat.so"));
     m_settings->setDllPath(other);
     QCOMPARE(FiscalModule::dllPath(), other);
 

@@ -6,11 +6,11 @@
 #include "ui/fileio.h"
 #include "ui/logviewcontroller.h"
 #include "orvotest.h"
+#include "profile.h"
 #include "smalldisk.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -53,13 +53,13 @@ private slots:
     void extractionFillsTheTableInC();
 
 private:
-    QTemporaryDir m_dir;
+    OrvoTest::Profile m_profile;
 };
 
 void TestLogViewController::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    OrvoTest::isolate(m_dir.path());
+    QVERIFY(m_profile.isValid());
+    m_profile.isolate();
     OrvoTest::startLog();
 }
 
@@ -91,19 +91,19 @@ void TestLogViewController::savedFileIsTheOldTextByteForByte()
     controller.applyKeyword(QStringLiteral("ção"));
     QVERIFY(controller.proxyModel()->count() > 4000);
 
-    const QString old = m_dir.path() + QStringLiteral("/old.txt");
+    const QString old = m_profile.path() + QStringLiteral("/old.txt");
     FileIO fileIO;
     fileIO.setPath(old);
     const QStringList roles = {QStringLiteral("serialnumber"), QStringLiteral("datetime"), QStringLiteral("process"),
                                QStringLiteral("type"), QStringLiteral("details")};
     QVERIFY(fileIO.write(controller.proxyModel()->rowsText(roles, QStringLiteral("|"), QStringLiteral("\n"))));
 
-    controller.setSaveFolder(m_dir.path() + QStringLiteral("/novo"));
+    controller.setSaveFolder(m_profile.path() + QStringLiteral("/novo"));
     QSignalSpy saved(&controller, &LogViewController::saved);
     QVERIFY(controller.save());
     QCOMPARE(saved.count(), 1);
     const QString path = saved.first().at(1).toString();
-    QCOMPARE(path, m_dir.path() + QStringLiteral("/novo/900004019.txt"));
+    QCOMPARE(path, m_profile.path() + QStringLiteral("/novo/900004019.txt"));
     QVERIFY(controller.saveMessage().contains(path));
     QCOMPARE(readAll(path), readAll(old));
     QVERIFY(readAll(path).size() > 100000);
@@ -194,7 +194,7 @@ void TestLogViewController::sortAndKeyword()
 
 void TestLogViewController::saveFolderIsRemembered()
 {
-    const QString folder = m_dir.path() + QStringLiteral("/escolhida");
+    const QString folder = m_profile.path() + QStringLiteral("/escolhida");
     {
         LogViewController controller;
         QSignalSpy changed(&controller, &LogViewController::saveFolderChanged);

@@ -174,6 +174,11 @@ TestCase {
         openWindow(data.width, data.height)
         verify(!findChild(win, "setupNotice").visible)
         shot("functions")
+        // Where the keyboard is, as a technician moving with Tab sees it.
+        var focused = findChild(findChild(win, "fiscalFunctions"), "buttonStatus")
+        focused.forceActiveFocus(Qt.TabFocusReason)
+        tryCompare(focused, "visualFocus", true)
+        shot("keyboard-focus")
 
         var status = press("buttonStatus")
         shot("status")

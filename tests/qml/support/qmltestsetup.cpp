@@ -37,10 +37,8 @@ void QmlTestSetup::prepareProcess()
 
 void QmlTestSetup::applicationAvailable()
 {
-    const QString root = m_root.path();
-    OrvoTest::isolate(root);
-    // The machine-wide scope (installation identifier) stays inside the sandbox too.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, root + QStringLiteral("/system"));
+    const QString root = m_profile.path();
+    m_profile.isolate();
 
     OrvoTest::startLog();
     ModulesTable::start();

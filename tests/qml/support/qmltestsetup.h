@@ -1,8 +1,9 @@
 #ifndef QMLTESTSETUP_H
 #define QMLTESTSETUP_H
 
+#include "profile.h"
+
 #include <QObject>
-#include <QTemporaryDir>
 
 class QQmlEngine;
 class Settings;
@@ -32,7 +33,7 @@ public slots:
     void cleanupTestCase();
 
 private:
-    QTemporaryDir m_root;
+    OrvoTest::Profile m_profile;
     Settings* m_settings = nullptr;
     NetworkConfig* m_network = nullptr;
     FileIO* m_fileIO = nullptr;
