@@ -48,6 +48,17 @@ done
 if dpkg-deb -f "$main" Depends | grep -q ativador-orvo-simulator; then
     fail "the program must not depend on the simulator"
 fi
+# Each Qt's package depends on that Qt's libraries, modules and plugins, and on none of the other's.
+other=6; [ "$qt" = 6 ] && other=5
+depends_list="$(dpkg-deb -f "$main" Depends)"
+for lib in "libqt${qt}core" "libqt${qt}keychain"; do
+    grep -q "$lib" <<<"$depends_list" || fail "the package does not depend on $lib: $depends_list"
+done
+if [ "$other" = 5 ]; then foreign='libqt5|qml-module-|qttranslations5|qt5keychain'; else foreign='libqt6|qml6-module-|qt6-'; fi
+if grep -Eo "(^|, )[^ ,]*($foreign)[^ ,]*" <<<"$depends_list"; then
+    fail "the Qt $qt package depends on Qt $other's packages (above)"
+fi
+echo "dependencies: Qt $qt only"
 [ -x "$pkg/usr/bin/ativador-orvo-cli" ] || fail "no command line program in /usr/bin"
 [ -f "$pkg/usr/share/man/man1/ativador-orvo-cli.1.gz" ] || fail "no man page of the command line"
 for unit in ativador-orvo-saude@.service ativador-orvo-saude@.timer; do

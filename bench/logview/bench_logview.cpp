@@ -10,7 +10,8 @@
 //   keyword     one keyword step of the page, to the next frame        | one pass of "contains" over every row
 //   sort        one sort-column change, to the next frame              | sorting the column's texts alone
 //   save        "Salvar Log" of every shown row                        | building the same text and writing it
-// With ORVO_BENCH_TIMELINE set it also prints the resident memory every 20 ms of the extraction.
+// With ORVO_BENCH_TIMELINE set it also prints the resident memory every 20 ms of the extraction;
+// with ORVO_BENCH_EXTRACTION_ONLY set it ends after the extraction (for a profile of it alone).
 //
 // "bench_logview --screenshots FOLDER" instead shows the whole program with a made-up module log
 // of a few thousand lines and saves three pictures of the log page into FOLDER: the table, the
@@ -217,7 +218,7 @@ int screenshots(const QString& folder, Settings& settings, NetworkConfig& networ
     simulator.setNextAnswer(QStringLiteral("ExtrairLogs"),
                             "000001|15000|Transferência completa|||" + madeUpLog(3200).toBase64());
     QEventLoop done;
-    QObject::connect(module, &FiscalModule::received, &done, &QEventLoop::quit);
+    QObject::connect(module, &FiscalModule::answered, &done, &QEventLoop::quit);
     QMetaObject::invokeMethod(extractButton, "activated");
     done.exec();
     spin(800);
@@ -373,7 +374,7 @@ int main(int argc, char** argv)
             lastRow = frames.clock.nsecsElapsed();
     });
     QEventLoop done;
-    QObject::connect(module, &FiscalModule::received, &done, &QEventLoop::quit);
+    QObject::connect(module, &FiscalModule::answered, &done, &QEventLoop::quit);
     std::atomic<bool> sampling{true};
     std::vector<std::pair<qint64, long>> samples;
     std::thread sampler([&]() {
@@ -422,6 +423,15 @@ int main(int argc, char** argv)
     line("memory peak above before the press", (after.peakKb - before.rssKb) / 1024.0, floorMemoryKb / 1024.0, "MB",
          "decode + split");
     std::printf("%-34s %10.1f MB\n", "memory held after, above before", (after.rssKb - before.rssKb) / 1024.0);
+
+    // For a profile of the extraction alone.
+    if (qEnvironmentVariableIsSet("ORVO_BENCH_EXTRACTION_ONLY")) {
+        view.close();
+        FiscalModule::pool()->waitForDone(5000);
+        ModulesTable::instance()->shutdown();
+        Log::instance()->shutdown();
+        return 0;
+    }
 
     // Keyword steps, each to the next frame.
     const QStringList keywords = {QStringLiteral("teste 4242 "), QStringLiteral("REDE"),

@@ -163,12 +163,21 @@ Item {
                 syncView: tableView
                 clip: true
                 Layout.fillWidth: true
+                // Two lines of the title's font. Said here rather than left to the row: Qt 6 lays
+                // the header out before its row exists and would leave it with no height at all.
+                Layout.preferredHeight: 2 * Math.ceil(headerFont.height)
+
+                FontMetrics {
+                    id: headerFont
+                    font.bold: true
+                    font.pixelSize: 14
+                }
 
                 delegate: Rectangle {
                     id: headerCell
                     objectName: "header_" + column
                     implicitWidth: headerLabel.implicitWidth + 24
-                    implicitHeight: headerLabel.implicitHeight * 2
+                    implicitHeight: tableHeader.height
                     color: logViewContent.accent
 
                     Accessible.role: Accessible.ColumnHeader
@@ -178,8 +187,7 @@ Item {
                         id: headerLabel
                         text: display
                         color: "white"
-                        font.bold: true
-                        font.pixelSize: 14
+                        font: headerFont.font
                         elide: Text.ElideRight
                         anchors.left: parent.left
                         anchors.leftMargin: 12

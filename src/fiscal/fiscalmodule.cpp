@@ -373,6 +373,9 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
     connect(relay, &FiscalRequestRelay::logRecords, this, &FiscalModule::onLogRecords, Qt::QueuedConnection);
     connect(relay, &FiscalRequestRelay::activationCodeChanged, this, &FiscalModule::setNewActivationCode,
             Qt::QueuedConnection);
+    static const QMetaMethod appendTableSignal = QMetaMethod::fromSignal(&FiscalModule::appendTable);
+    static const QMetaMethod progressSignal = QMetaMethod::fromSignal(&FiscalModule::progressExtracLogs);
+    relay->setPerRecord(isSignalConnected(appendTableSignal) || isSignalConnected(progressSignal));
     relay->moveToThread(nullptr);
 
     const QString serial = m_serialNumber;
@@ -409,7 +412,8 @@ void FiscalModule::sendMessage(const int& funcCode, const QString& data)
         }));
 }
 
-void FiscalModule::onLogRecords(const LogRecords& records, int first, double step, const LogRecordFlowPtr& flow)
+void FiscalModule::onLogRecords(const LogRecords& records, int first, double step, double progress,
+                                const LogRecordFlowPtr& flow)
 {
     if (first == 1) {
         m_flows.erase(std::remove_if(m_flows.begin(), m_flows.end(),
@@ -431,9 +435,11 @@ void FiscalModule::onLogRecords(const LogRecords& records, int first, double ste
         obj.insert(QStringLiteral("type"), r.type);
         obj.insert(QStringLiteral("details"), r.details);
         emit appendTable(obj);
-        emit progressExtracLogs((first + i) * step);
+        // Counted lines give each record its share; a listener that came after the request
+        // started sees the batch's progress.
+        emit progressExtracLogs(step > 0 ? (first + i) * step : progress);
     }
-    emit appendRecords(records, (first + records.size() - 1) * step);
+    emit appendRecords(records, progress);
     flow->release();
 }
 
@@ -450,10 +456,15 @@ void FiscalModule::onResultModule()
         return;
     }
 
+    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << result.code;
+    emit answered(result.code, result.payload);
+    // The JSON object copies the answer (a whole module log): built only for those who listen.
+    static const QMetaMethod receivedSignal = QMetaMethod::fromSignal(&IControl::received);
+    if (!isSignalConnected(receivedSignal))
+        return;
     QJsonObject obj;
     obj.insert(QStringLiteral("code"), result.code);
     obj.insert(QStringLiteral("payload"), result.payload);
-    qCDebug(lcFiscal).noquote() << Q_FUNC_INFO << result.code;
     emit received(obj);
 }
 
@@ -538,19 +549,24 @@ void FiscalModule::extractLogRecords(const QString& answer, const QString& funct
 
     QElapsedTimer timer;
     timer.start();
-    Log::instance()->addTransaction(0, kExecuteFunction, functionName, answer.left(answer.indexOf(QLatin1Char('|'))),
-                                    encoded.toString(), encoded.size());
+    Log::instance()->addLongTransaction(0, kExecuteFunction, functionName,
+                                        answer.left(answer.indexOf(QLatin1Char('|'))), encoded, encoded.size());
     qCDebug(lcFiscal) << "elapsed" << timer.elapsed() << "ms";
 
     const LogRecordFlowPtr flow = relay->logFlow();
-    const double step = 1.0 / ModuleLogDecoder::countLines(encoded);
+    // Counting the lines is a whole pass over the log: only for listeners of single records.
+    const double step = relay->perRecord() ? 1.0 / ModuleLogDecoder::countLines(encoded) : 0;
     int first = 1;
     ModuleLogDecoder decoder(serialNumber);
     const int records = decoder.decode(encoded, 1000, [&](LogRecords& batch) {
         if (!relay->hasLogListener() || !flow->acquire())
             return false;
-        emit relay->logRecords(batch, first, step, flow);
+        const double progress = step > 0 ? (first + batch.size() - 1) * step : decoder.progress();
+        emit relay->logRecords(batch, first, step, progress, flow);
         first += batch.size();
+        // Each batch costs the table a pass over the rows it holds: the batches grow with it, so
+        // a long log comes in fewer of them, each still small enough for a smooth window.
+        decoder.setBatchSize(qBound(1000, first / 32, 8000));
         return true;
     });
     qCDebug(lcFiscal) << "log records" << records << "in" << timer.elapsed() << "ms";

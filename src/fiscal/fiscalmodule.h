@@ -95,6 +95,9 @@ signals:
     // The records of `appendTable` a batch at a time, with the progress after the batch's last
     // one: for a table that takes rows in bulk (one record at a time is too slow for a long log).
     void appendRecords(LogRecords records, double progress);
+    // The answer `received` carries, as it is: for a listener in C++, which needs no JSON object
+    // built around a module log of up to a hundred megabytes.
+    void answered(const QString& code, const QString& payload);
 
 public slots:
     void sendMessage(const int& funcCode, const QString& data) override;
@@ -104,7 +107,7 @@ public slots:
 
 private slots:
     void onResultModule();
-    void onLogRecords(const LogRecords& records, int first, double step, const LogRecordFlowPtr& flow);
+    void onLogRecords(const LogRecords& records, int first, double step, double progress, const LogRecordFlowPtr& flow);
 
 private:
     // Runs on a worker thread; `relay` carries the progress signals back to this object.

@@ -20,19 +20,25 @@ public:
     LogRecordFlowPtr logFlow() const { return m_logFlow; }
     // Whether anyone still takes the records (the module that sent the request may be gone).
     bool hasLogListener() const;
+    // Whether the module's listeners want each record on its own, with its progress: only then
+    // are the lines counted before decoding. Set before the request starts.
+    bool perRecord() const { return m_perRecord; }
+    void setPerRecord(bool perRecord) { m_perRecord = perRecord; }
 
 signals:
     void requestTx();
     void requestRx(bool data);
     void timeout();
     // Module log records travel to the GUI thread in batches: records first..first+n-1, with the
-    // progress after record k being k * step. Waking the GUI thread once per record would cost
-    // more than building the records; listeners still get one signal per record, in order.
-    void logRecords(LogRecords records, int first, double step, LogRecordFlowPtr flow);
+    // progress after record k being k * step when the lines were counted (step 0 when not), and
+    // `progress` after the batch. Waking the GUI thread once per record would cost more than
+    // building the records; listeners still get one signal per record, in order.
+    void logRecords(LogRecords records, int first, double step, double progress, LogRecordFlowPtr flow);
     void activationCodeChanged(QString newActivationCode);
 
 private:
     const LogRecordFlowPtr m_logFlow;
+    bool m_perRecord = false;
 };
 
 #endif // FISCALREQUESTRELAY_H

@@ -13,7 +13,7 @@
 class LogRecordFlow
 {
 public:
-    explicit LogRecordFlow(int window = 4);
+    explicit LogRecordFlow(int window = 8);
 
     // Worker: waits for room for one more batch (for a while at most); false once nobody takes
     // batches any more.

@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 // The values of the Base64 alphabet; -1 for every other character, which is skipped (the
@@ -172,48 +174,111 @@ int ModuleLogDecoder::countLines(QStringView base64)
 
 int ModuleLogDecoder::decode(QStringView base64, int batchSize, const Sink& sink)
 {
-    batchSize = qMax(1, batchSize);
+    m_batchSize = qMax(1, batchSize);
+    m_progress = 0;
     LogRecords batch;
-    batch.reserve(batchSize);
-    QByteArray line;
-    line.reserve(512);
+    batch.reserve(m_batchSize);
+    // The part of a line that a chunk of the field ended in the middle of.
+    QByteArray pending;
+    // A line that held zero bytes, without them.
+    QByteArray cleaned;
     int delivered = 0;
     bool stopped = false;
     bool lineFeedSeen = false;
 
-    auto deliver = [&]() {
+    const QChar* const begin = base64.data();
+    const QChar* const end = begin + base64.size();
+    const double total = qMax<qsizetype>(1, base64.size());
+    // The field is decoded a chunk at a time into this buffer, and its lines are cut there: no
+    // byte is handled on its own, and the decoded log never exists whole.
+    const int kChunkChars = 32 * 1024;
+    QByteArray bytes(kChunkChars / 4 * 3 + 4, Qt::Uninitialized);
+    uint buffer = 0;
+    int bits = 0;
+    // Where in the field the chunk being cut into lines begins and ends, and how many bytes it gave.
+    const QChar* chunkBegin = begin;
+    const QChar* in = begin;
+    int decoded = 0;
+
+    auto endLine = [&](const char* data, int size, const char* at) {
+        // Some modules pad or separate their log with zero bytes; what follows one is still log.
+        if (std::memchr(data, '\0', size_t(size))) {
+            cleaned.resize(0);
+            for (int i = 0; i < size; ++i)
+                if (data[i] != '\0')
+                    cleaned.append(data[i]);
+            data = cleaned.constData();
+            size = cleaned.size();
+        }
+        if (size > 0 && data[size - 1] == '\r')
+            --size;
+        batch.append(record(data, size));
+        if (batch.size() < m_batchSize)
+            return;
+        // The share of the field read up to this line, taken where the line ends in the chunk.
+        const double read =
+            (chunkBegin - begin) + (decoded > 0 ? (in - chunkBegin) * double(at - bytes.constData()) / decoded : 0);
+        m_progress = qMin(read / total, 1.0);
         delivered += batch.size();
         stopped = !sink(batch);
-        batch.clear();
-        batch.reserve(batchSize);
-    };
-    auto endLine = [&]() {
-        int size = line.size();
-        if (size > 0 && line.at(size - 1) == '\r')
-            --size;
-        batch.append(record(lineText(line.constData(), size)));
-        line.resize(0);
-        if (batch.size() >= batchSize)
-            deliver();
+        // A new vector: the one handed over may be shared with a queued signal, and clearing it
+        // would copy every record only to destroy them.
+        batch = LogRecords();
+        batch.reserve(m_batchSize);
     };
 
-    forEachByte(base64, [&](char byte) {
-        // Some modules pad or separate their log with zero bytes; what follows one is still log.
-        if (byte == '\0')
-            return true;
-        if (byte == '\n') {
-            lineFeedSeen = true;
-            endLine();
-            return !stopped;
+    while (in < end && !stopped) {
+        chunkBegin = in;
+        const QChar* const stop = end - in > kChunkChars ? in + kChunkChars : end;
+        char* out = bytes.data();
+        for (; in < stop; ++in) {
+            const ushort u = in->unicode();
+            if (u >= 128 || kBase64[u] < 0)
+                continue; // line breaks and other characters outside the alphabet
+            buffer = (buffer << 6) | uint(kBase64[u]);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                *out++ = char(buffer >> bits);
+                buffer &= (1u << bits) - 1;
+            }
         }
-        line.append(byte);
-        return true;
-    });
+        decoded = int(out - bytes.constData());
+        const char* from = bytes.constData();
+        const char* const last = out;
+        while (from < last && !stopped) {
+            const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', size_t(last - from)));
+            if (!lineFeed) {
+                pending.append(from, int(last - from));
+                break;
+            }
+            lineFeedSeen = true;
+            if (pending.isEmpty()) {
+                endLine(from, int(lineFeed - from), lineFeed);
+            } else {
+                pending.append(from, int(lineFeed - from));
+                endLine(pending.constData(), pending.size(), lineFeed);
+                pending.resize(0);
+            }
+            from = lineFeed + 1;
+        }
+    }
+    if (stopped)
+        return delivered;
     // A log that ends with a line break (most do) has no empty last entry.
-    if (!stopped && !(lineFeedSeen && line.isEmpty()))
-        endLine();
-    if (!stopped && !batch.isEmpty())
-        deliver();
+    const bool textAfterLastBreak =
+        std::any_of(pending.cbegin(), pending.cend(), [](char byte) { return byte != '\0'; });
+    if (!lineFeedSeen || textAfterLastBreak) {
+        chunkBegin = end;
+        decoded = 0;
+        endLine(pending.constData(), pending.size(), bytes.constData());
+    }
+    if (!stopped && !batch.isEmpty()) {
+        m_progress = 1;
+        delivered += batch.size();
+        sink(batch);
+    }
+    m_progress = 1;
     return delivered;
 }
 
@@ -297,6 +362,47 @@ LogRecord ModuleLogDecoder::record(const QString& line)
     return r;
 }
 
+LogRecord ModuleLogDecoder::record(const char* bytes, int size)
+{
+    // Nearly every line starts "yyyyMMddhhmmss|": such a line is cut into its fields as bytes, and
+    // only the fields become text ("|" is never part of a longer character, in UTF-8 or
+    // Windows-1252, so each field reads as it would in the whole line's text).
+    bool stamped = size > 14 && bytes[14] == '|';
+    for (int i = 0; stamped && i < 14; ++i)
+        stamped = bytes[i] >= '0' && bytes[i] <= '9';
+    if (!stamped)
+        return record(lineText(bytes, size));
+
+    LogRecord r;
+    r.serialnumber = m_serialNumber;
+    r.datetime = stampText(bytes);
+    const char* const end = bytes + size;
+    const char* from = bytes + 15;
+    const auto* bar = static_cast<const char*>(std::memchr(from, '|', size_t(end - from)));
+    r.process = word(from, int((bar ? bar : end) - from));
+    if (!bar)
+        return r;
+    from = bar + 1;
+    bar = static_cast<const char*>(std::memchr(from, '|', size_t(end - from)));
+    r.type = word(from, int((bar ? bar : end) - from));
+    if (bar)
+        r.details = lineText(bar + 1, int(end - bar - 1));
+    return r;
+}
+
+QString ModuleLogDecoder::word(const char* bytes, int size)
+{
+    if (size == 0)
+        return QString();
+    for (const auto& known : qAsConst(m_byteWords))
+        if (known.first.size() == size && std::memcmp(known.first.constData(), bytes, size_t(size)) == 0)
+            return known.second;
+    const QString fresh = word(lineText(bytes, size));
+    if (m_byteWords.size() < 64 && size <= 32)
+        m_byteWords.append(qMakePair(QByteArray(bytes, size), fresh));
+    return fresh;
+}
+
 QString ModuleLogDecoder::word(QStringView text)
 {
     if (text.isEmpty())
@@ -312,10 +418,24 @@ QString ModuleLogDecoder::word(QStringView text)
 
 QString ModuleLogDecoder::stampText(QStringView stamp)
 {
+    char digits[14];
+    for (int i = 0; i < 14; ++i)
+        digits[i] = char(stamp.at(i).unicode());
+    return stampText(digits);
+}
+
+QString ModuleLogDecoder::stampText(const char* digits)
+{
     // Busy modules write several lines in one second.
-    if (m_lastStamp != stamp) {
-        m_lastStamp = stamp.toString();
-        m_lastStampText = moduleDateTimeText(m_lastStamp);
+    if (m_lastStampText.isNull() || std::memcmp(m_lastStamp, digits, sizeof m_lastStamp) != 0) {
+        std::memcpy(m_lastStamp, digits, sizeof m_lastStamp);
+        QChar stamp[sizeof m_lastStamp];
+        for (size_t i = 0; i < sizeof m_lastStamp; ++i)
+            stamp[i] = QLatin1Char(digits[i]);
+        m_lastStampText = moduleDateTimeText(QStringView(stamp, int(sizeof m_lastStamp)));
+        // A stamp that is no date reads as empty: it must still be known as read.
+        if (m_lastStampText.isNull())
+            m_lastStampText = QLatin1String("");
     }
     return m_lastStampText;
 }

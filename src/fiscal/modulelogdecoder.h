@@ -3,6 +3,7 @@
 
 #include "models/logrecord.h"
 
+#include <QPair>
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -33,6 +34,12 @@ public:
     // Decodes the whole field, calling `sink` with at most `batchSize` records at a time.
     // Returns the number of records handed over.
     int decode(QStringView base64, int batchSize, const Sink& sink);
+    // During `decode`, how much of the field the records handed over so far stand for, from 0 to
+    // 1 (1 with the last batch): the progress of a log whose lines were not counted first.
+    double progress() const { return m_progress; }
+    // During `decode`, from the sink: the most records the batches after this one may have. A
+    // table that grows fast takes a long log best in batches that grow with it.
+    void setBatchSize(int batchSize) { m_batchSize = qMax(1, batchSize); }
 
     // Every record of a field at once (small logs, and the fuzzer's way in).
     static LogRecords decodeAll(QStringView base64, const QString& serialNumber = QString());
@@ -45,14 +52,22 @@ public:
     LogRecord record(const QString& line);
 
 private:
+    // One line's bytes (no line feed, no zero byte) as a record.
+    LogRecord record(const char* bytes, int size);
     QString word(QStringView text);
+    QString word(const char* bytes, int size);
+    // `stamp` has 14 digits.
     QString stampText(QStringView stamp);
+    QString stampText(const char* digits);
 
     QString m_serialNumber;
     // Process and type names repeat on almost every line; their rows share one copy.
     QVector<QString> m_words;
-    QString m_lastStamp;
+    QVector<QPair<QByteArray, QString>> m_byteWords;
+    char m_lastStamp[14] = {};
     QString m_lastStampText;
+    double m_progress = 0;
+    int m_batchSize = 1;
 };
 
 #endif // MODULELOGDECODER_H

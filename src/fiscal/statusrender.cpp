@@ -147,7 +147,7 @@ bool answerHasAlertCode(QStringView second, QStringView third)
     return false;
 }
 
-QString moduleDateTimeText(const QString& value)
+QString moduleDateTimeText(QStringView value)
 {
     // Read by hand: the module log can hold a hundred thousand of these, and the general date
     // parser is far slower than the fixed layout needs.

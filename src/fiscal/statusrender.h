@@ -31,6 +31,6 @@ QString alertCodeLabel();
 QString notAvailable();
 
 // "yyyyMMddhhmmss" as "dd/MM/yyyy hh:mm:ss"; empty when it is no valid date-time.
-QString moduleDateTimeText(const QString& value);
+QString moduleDateTimeText(QStringView value);
 
 #endif // STATUSRENDER_H

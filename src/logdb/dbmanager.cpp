@@ -370,7 +370,15 @@ QString DbManager::storedText(const QString& text, int maxChars)
 {
     if (text.size() <= maxChars)
         return text;
-    return text.left(maxChars) + QStringLiteral(" … [%1 caracteres não gravados]").arg(text.size() - maxChars);
+    return storedText(QStringView(text), maxChars);
+}
+
+QString DbManager::storedText(QStringView text, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return text.toString();
+    return text.left(maxChars).toString() +
+           QStringLiteral(" … [%1 caracteres não gravados]").arg(text.size() - maxChars);
 }
 
 bool DbManager::write(const QString& sql, const QVariantList& values, const QString& failure, bool withQueryText)

@@ -9,6 +9,7 @@
 #include <QRecursiveMutex>
 #include <QSharedPointer>
 #include <QSqlDatabase>
+#include <QStringView>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -68,6 +69,8 @@ public:
     // `text` as it is stored when it may hold at most `maxChars` characters: cut, with the number
     // of characters left out.
     static QString storedText(const QString& text, int maxChars);
+    // The same for a text seen in place: only what is kept of it is copied.
+    static QString storedText(QStringView text, int maxChars);
 
     QString databasePath() const { return m_databasePath; }
 

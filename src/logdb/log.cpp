@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QThread>
 
 #include <atomic>
@@ -372,6 +373,22 @@ void Log::addTransaction(int level, const QString& function, const QString& code
     if (m_accepting && !m_stopped)
         enqueue(Record{DbManager::TransactionTable,
                        {m_levels.value(level), bounded(name), bounded(code), bounded(session), bounded(msg)},
+                       msg_size});
+}
+
+void Log::addLongTransaction(int level, const QString& function, const QString& code, const QString& session,
+                             QStringView msg, int msg_size)
+{
+    static const QMetaMethod transactionSignal = QMetaMethod::fromSignal(&Log::transaction);
+    if (msg.size() <= kMaxTextChars || isSignalConnected(transactionSignal) || SecretMask::occursIn(msg)) {
+        addTransaction(level, function, code, session, msg.toString(), msg_size);
+        return;
+    }
+    QMutexLocker locker(&m_queueLock);
+    if (m_accepting && !m_stopped)
+        enqueue(Record{DbManager::TransactionTable,
+                       {m_levels.value(level), bounded(functionName(function)), bounded(code), bounded(session),
+                        DbManager::storedText(msg, kMaxTextChars)},
                        msg_size});
 }
 

@@ -57,6 +57,11 @@ public:
     void addMessage(int level, const QString& function, const QString& msg, int sent);
     void addTransaction(int level, const QString& function, const QString& code, const QString& session,
                         const QString& msg, int msg_size);
+    // Like addTransaction, for a message as long as a whole module log, seen in place: unless
+    // someone listens to `transaction` (which carries the message whole) or a secret has to be
+    // masked in it, only the part that is stored is copied.
+    void addLongTransaction(int level, const QString& function, const QString& code, const QString& session,
+                            QStringView msg, int msg_size);
     // Like addTransaction, but the record is in the file when this returns: the writer takes it
     // ahead of whatever waits in the queue and commits it at once.
     void commitTransaction(int level, const QString& function, const QString& code, const QString& session,

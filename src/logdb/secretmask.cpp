@@ -50,6 +50,15 @@ QString SecretMask::mask(const QString& text)
     return masked;
 }
 
+bool SecretMask::occursIn(QStringView text)
+{
+    QMutexLocker lock(&g_lock);
+    for (const QString& secret : qAsConst(g_secrets))
+        if (text.contains(secret))
+            return true;
+    return false;
+}
+
 void SecretMask::clear()
 {
     QMutexLocker lock(&g_lock);

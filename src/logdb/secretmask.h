@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The secrets the program holds (activation codes, the proxy, Wi-Fi and cellular passwords), known
 // by their text, so that whatever is recorded (a log line, a driver request or answer, a debug
@@ -23,6 +24,8 @@ public:
     static void remember(const QString& secret);
     // `text` with every remembered secret replaced by the mask.
     static QString mask(const QString& text);
+    // Whether `text` holds any secret known so far, that is whether `mask` would change it.
+    static bool occursIn(QStringView text);
     // Forgets every secret (tests).
     static void clear();
 

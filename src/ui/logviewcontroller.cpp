@@ -83,7 +83,7 @@ LogViewController::LogViewController(QObject* parent)
         m_source->appendRecords(records);
         setProgress(progress);
     });
-    connect(m_module, &FiscalModule::received, this, &LogViewController::onReceived);
+    connect(m_module, &FiscalModule::answered, this, &LogViewController::onAnswered);
     connect(m_module, &FiscalModule::newActivationCodeChanged, this, &LogViewController::onActivationCodeChanged);
 
     // The selected row follows its record through sorting and narrowing.
@@ -173,10 +173,9 @@ void LogViewController::extract()
     m_module->sendMessage(FiscalCode::EXTRAIR_LOG, code);
 }
 
-void LogViewController::onReceived(const QJsonObject& obj)
+void LogViewController::onAnswered(const QString&, const QString& payload)
 {
     setExtracting(false);
-    const QString payload = obj.value(QStringLiteral("payload")).toString();
     const QString message = answerMessage(payload);
     // The answer carries the whole log; the advice needs only its first four fields, taken
     // without cutting the rest (up to a hundred megabytes) into copies.

@@ -8,7 +8,6 @@
 #include "models/sortfilterproxymodel.h"
 #include "settings/settings.h"
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -130,7 +129,7 @@ private:
     void setRequestRx(bool value);
     void setProgress(double value);
     void setExtracting(bool value);
-    void onReceived(const QJsonObject& obj);
+    void onAnswered(const QString& code, const QString& payload);
     void onActivationCodeChanged(const QString& code);
     void applySort();
 

@@ -13,7 +13,43 @@ private slots:
     void matchesWholeDecoding();
     void batchesAndStop();
     void zeroByteLosesNothing();
+    void sameRecordsAsLineByLine();
+    void progressReachesTheEnd();
 };
+
+namespace {
+// The records of a field the slow, plain way: the whole field decoded at once, its zero bytes
+// dropped, cut at line feeds, and each line read as text on its own.
+LogRecords lineByLine(const QString& field)
+{
+    QByteArray bytes = QByteArray::fromBase64(field.toLatin1());
+    bytes.replace('\0', QByteArray());
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    LogRecords records;
+    ModuleLogDecoder reader(QStringLiteral("900004019"));
+    for (QByteArray line : qAsConst(lines)) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        records.append(reader.record(ModuleLogDecoder::lineText(line.constData(), line.size())));
+    }
+    return records;
+}
+
+// Bytes of a module log line: mostly text, with what real modules put in (accents in UTF-8 and
+// in Windows-1252, a character cut in two, "|" in the text, zero bytes, CR).
+QByteArray randomLine(QRandomGenerator& random, int length)
+{
+    static const QByteArray pieces[] = {"Sess\xc3\xa3o",    "Sess\xe3o",         "\xc3", "|",
+                                        "[tempo|01h]",      QByteArray(1, '\0'), "\r",   "\x96",
+                                        "\xf0\x9f\x98\x80", "texto comum "};
+    QByteArray line;
+    while (line.size() < length)
+        line += random.bounded(3) ? pieces[9] : pieces[random.bounded(9)];
+    return line;
+}
+} // namespace
 
 void TestModuleLogDecoder::lineText_data()
 {
@@ -127,6 +163,83 @@ void TestModuleLogDecoder::zeroByteLosesNothing()
     QCOMPARE(records.at(1).details, QStringLiteral("b"));
     QCOMPARE(records.at(2).details, QStringLiteral("lixo"));
     QCOMPARE(records.at(3).details, QStringLiteral("logo"));
+}
+
+// Lines in every form, some far longer than the pieces the field is decoded in, in fields broken
+// by line breaks and stray characters: the same records as reading each line on its own.
+void TestModuleLogDecoder::sameRecordsAsLineByLine()
+{
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 40; ++round) {
+        QByteArray log;
+        const int lines = int(random.bounded(1, 60));
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                log += random.bounded(8) ? "\n" : "\r\n";
+            switch (random.bounded(5)) {
+            case 0: // a wrapped text's continuation
+                break;
+            case 1:
+                log += "02/01/2019|03:04:05|CSE-MFE|info|";
+                break;
+            case 2:
+                log += "20191332030405|SAT|INFO|"; // no real date
+                break;
+            default:
+                log += QByteArray("201901020304") + QByteArray::number(10 + random.bounded(50)) + "|" +
+                       (random.bounded(2) ? "SAT" : "Comunica\xe7\xe3o") + "|" + (random.bounded(2) ? "INFO" : "") +
+                       (random.bounded(6) ? "|" : "");
+            }
+            // Now and then a line longer than a whole piece of the decoded field.
+            log += randomLine(random,
+                              random.bounded(20) ? int(random.bounded(0, 120)) : int(random.bounded(30000, 90000)));
+        }
+        const int ending = int(random.bounded(4));
+        if (ending == 1)
+            log += '\n';
+        else if (ending == 2)
+            log += QByteArray("\n\0\0", 3);
+        QByteArray encoded = log.toBase64();
+        for (int at = int(random.bounded(1, 60)); at < encoded.size(); at += int(random.bounded(1, 30000)))
+            encoded.insert(at, random.bounded(2) ? QByteArray("\r\n") : QByteArray("*#="));
+        const QString field = QString::fromLatin1(encoded);
+
+        const LogRecords expected = lineByLine(field);
+        const LogRecords records = ModuleLogDecoder::decodeAll(field, QStringLiteral("900004019"));
+        QCOMPARE(records.size(), expected.size());
+        QCOMPARE(ModuleLogDecoder::countLines(field), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const LogRecord& r = records.at(i);
+            const LogRecord& e = expected.at(i);
+            QCOMPARE(r.serialnumber, e.serialnumber);
+            QCOMPARE(r.datetime, e.datetime);
+            QCOMPARE(r.process, e.process);
+            QCOMPARE(r.type, e.type);
+            QCOMPARE(r.details, e.details);
+        }
+    }
+}
+
+// The progress of uncounted lines grows with every batch and is whole with the last one.
+void TestModuleLogDecoder::progressReachesTheEnd()
+{
+    QByteArray log;
+    for (int i = 0; i < 5000; ++i)
+        log += "20190102030405|SAT|INFO|linha " + QByteArray::number(i) + "\n";
+    const QString field = QString::fromLatin1(log.toBase64());
+    ModuleLogDecoder decoder;
+    QList<double> progress;
+    QCOMPARE(decoder.decode(field, 700,
+                            [&](LogRecords&) {
+                                progress << decoder.progress();
+                                return true;
+                            }),
+             5000);
+    QCOMPARE(progress.size(), 8);
+    for (int i = 1; i < progress.size(); ++i)
+        QVERIFY2(progress.at(i) > progress.at(i - 1), qPrintable(QString::number(i)));
+    QVERIFY(progress.first() > 0.1 && progress.first() < 0.2);
+    QCOMPARE(progress.last(), 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestModuleLogDecoder)

@@ -1,4 +1,5 @@
 #include "logdb/log.h"
+#include "logdb/secretmask.h"
 #include "profile.h"
 
 #include <QDir>
@@ -34,6 +35,8 @@ private slots:
     void floodSkipsOnlyWhatTheRingWouldDelete();
     void bigRecordsWaitForRoomAndAreAllKept();
     void longTextStoredCut();
+    void longTextInPlaceStoredTheSame_data();
+    void longTextInPlaceStoredTheSame();
 
 private:
     QJsonArray rowsWithMsg(const QString& pattern);
@@ -362,6 +365,54 @@ void TestLog::longTextStoredCut()
     QVERIFY2(row.value("msg").toString().endsWith(
                  QStringLiteral("[%1 caracteres não gravados]").arg(text.size() - Log::kMaxTextChars)),
              qPrintable(row.value("msg").toString().right(60)));
+}
+
+// A module log's transaction, seen in place inside its answer, is stored exactly as the copied
+// text would be: cut the same way, and masked when a secret is in it (even past the cut, where it
+// changes how many characters were left out).
+void TestLog::longTextInPlaceStoredTheSame_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("secret");
+    QTest::newRow("short") << 5000 << QString();
+    QTest::newRow("long") << 900000 << QString();
+    QTest::newRow("long with a secret past the cut") << 900000 << QStringLiteral("Segredo42");
+}
+
+void TestLog::longTextInPlaceStoredTheSame()
+{
+    QFETCH(int, length);
+    QFETCH(QString, secret);
+    SecretMask::clear();
+    QString field(length, QLatin1Char('A'));
+    for (int i = 0; i < length; i += 77)
+        field[i] = QLatin1Char('a' + i % 26);
+    if (!secret.isEmpty()) {
+        SecretMask::remember(secret);
+        field.replace(length - 1000, secret.size(), secret);
+    }
+    const QString answer = QStringLiteral("000001|15000|ok|||") + field + QStringLiteral("|fim");
+    const QStringView inPlace = QStringView(answer).mid(18, length);
+    QCOMPARE(inPlace, QStringView(field));
+
+    const QString tag = QStringLiteral("inplace%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    Log::instance()->addTransaction(0, QStringLiteral("f"), tag + QStringLiteral("copy"), QStringLiteral("1"), field,
+                                    field.size());
+    Log::instance()->addLongTransaction(0, QStringLiteral("f"), tag + QStringLiteral("view"), QStringLiteral("1"),
+                                        inPlace, inPlace.size());
+    Log::instance()->flush();
+    SecretMask::clear();
+    const QJsonArray rows = Log::instance()->getResultTable(
+        QStringLiteral("SELECT code, msg, msg_size FROM TransactionTable WHERE code LIKE ? ORDER BY id"),
+        {tag + QLatin1Char('%')});
+    QCOMPARE(rows.size(), 2);
+    const QJsonObject copied = rows.at(0).toObject();
+    const QJsonObject viewed = rows.at(1).toObject();
+    QCOMPARE(viewed.value("msg_size").toInt(), length);
+    QCOMPARE(viewed.value("msg").toString(), copied.value("msg").toString());
+    if (!secret.isEmpty())
+        QVERIFY(!viewed.value("msg").toString().endsWith(
+            QStringLiteral("[%1 caracteres não gravados]").arg(length - Log::kMaxTextChars)));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -97,8 +97,9 @@ TestCase {
         var dialog = open("aboutButton", "aboutDialog")
         compare(dialog.title, "Sobre ZEV Orvo")
         compare(findChild(dialog, "aboutVersion").text, "ZEV Orvo 01.00.14")
-        verify(/^Baseado em Qt 5\.\d+\.\d+ \(.+ \d+\.\d+.*, (32|64) bit\)$/.test(findChild(dialog, "aboutQt").text),
-               findChild(dialog, "aboutQt").text)
+        var basedOn = findChild(dialog, "aboutQt").text
+        compare(basedOn.indexOf("Baseado em Qt " + OrvoSim.qtVersion() + " ("), 0, basedOn)
+        verify(/^Baseado em Qt [56]\.\d+\.\d+ \(.+ \d+\.\d+.*, (32|64) bit\)$/.test(basedOn), basedOn)
         compare(findChild(dialog, "aboutBuild").text, "Build " + g_settings.build)
         verify(findChild(dialog, "aboutLicence").text.indexOf("<a href=\"https://") > 0)
         mouseClick(dialog.standardButton(Dialog.Ok))

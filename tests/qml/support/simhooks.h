@@ -63,6 +63,8 @@ public:
     Q_INVOKABLE QStringList unnamedControls(QObject* root) const;
     // The value of an environment variable of the test program; empty when it is not set.
     Q_INVOKABLE QString environment(const QString& name) const;
+    // The version of the Qt the test runs on ("5.15.8", "6.4.2").
+    Q_INVOKABLE QString qtVersion() const { return QString::fromLatin1(qVersion()); }
     // Copies a file, making the folders on the way; false when it could not.
     Q_INVOKABLE bool copyFile(const QString& from, const QString& to) const;
 
