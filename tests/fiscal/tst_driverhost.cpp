@@ -74,13 +74,11 @@ private slots:
         QVERIFY(m_profile.isValid());
         m_profile.isolate();
         QVERIFY(QDir().mkpath(stateFolder()));
-        QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
-        OrvoTest::startLog();
+        QVERIFY2(OrvoTest::startModuleControl(m_simulator), qPrintable(m_simulator.errorString()));
         QVERIFY(DriverHostClient::enabled());
         m_copy = m_profile.filePath(QStringLiteral("copia/libsatsim-copia.so"));
         QVERIFY(QDir().mkpath(m_profile.filePath(QStringLiteral("copia"))));
         QVERIFY(QFile::copy(QStringLiteral(ORVO_SIMULATOR_PATH), m_copy));
-        OrvoTest::useSimulatorDriver();
     }
 
     void cleanupTestCase() { QVERIFY(OrvoTest::stopLog()); }

@@ -61,9 +61,7 @@ private slots:
     {
         QVERIFY(m_profile.isValid());
         m_profile.isolate();
-        QVERIFY2(m_simulator.load(), qPrintable(m_simulator.errorString()));
-        OrvoTest::startLog();
-        OrvoTest::useSimulatorDriver();
+        QVERIFY2(OrvoTest::startModuleControl(m_simulator), qPrintable(m_simulator.errorString()));
     }
 
     void cleanupTestCase()

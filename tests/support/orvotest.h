@@ -52,6 +52,13 @@ inline void useSimulatorDriver()
     control.setDll(QStringLiteral(ORVO_SIMULATOR_PATH));
 }
 
+class Simulator;
+
+// What a test of the module control starts with, in its isolated profile: the substitute driver
+// loaded with its hooks, the program log, and the driver as the program's driver. False when the
+// driver cannot be loaded (its error string says why).
+bool startModuleControl(Simulator& simulator);
+
 // What a test of the module control ends with: the requests still on the pool write their
 // records, then the log closes. False when a request did not end in time.
 inline bool stopLog()
@@ -159,6 +166,15 @@ private:
     void (*m_reset)() = nullptr;
     void (*m_factoryReset)() = nullptr;
 };
+
+inline bool startModuleControl(Simulator& simulator)
+{
+    if (!simulator.load())
+        return false;
+    startLog();
+    useSimulatorDriver();
+    return true;
+}
 
 } // namespace OrvoTest
 
