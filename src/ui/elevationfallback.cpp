@@ -28,7 +28,8 @@ bool softwareRenderer()
 bool replaceHighlight(QQmlEngine* engine)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // The style is imported without versions there, so the swap by version does not apply.
+    // The style's module is closed to other types there once loaded, and a type registered
+    // before it is not the one its files find: the highlight is still drawn at the corner.
     Q_UNUSED(engine)
     return false;
 #else
