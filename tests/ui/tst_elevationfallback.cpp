@@ -7,6 +7,38 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+namespace {
+// A dark Material window holding `items` on a plain `background`, under the swap, shown; null when
+// it could not be.
+QQuickWindow* showWindow(QQmlApplicationEngine& engine, const QByteArray& background, const QByteArray& items)
+{
+    if (!ElevationFallback::install(&engine))
+        return nullptr;
+    engine.loadData("import QtQuick 2.15\n"
+                    "import QtQuick.Controls 2.15\n"
+                    "import QtQuick.Controls.Material 2.15\n"
+                    "ApplicationWindow {\n"
+                    "    width: 400; height: 300; visible: true\n"
+                    "    Material.theme: Material.Dark\n"
+                    "    background: Rectangle { color: \"" +
+                    background + "\" }\n" + items + "\n}");
+    if (engine.rootObjects().size() != 1)
+        return nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+// What the window shows, its popup layer included (the root item holds it); null if not drawn.
+QImage drawn(QQuickWindow* window)
+{
+    QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+    if (!grab)
+        return QImage();
+    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+    return ready.wait(5000) ? grab->image() : QImage();
+}
+} // namespace
+
 // Under the software renderer the Material style's shadow effect drew nothing, and with it went
 // the face of every dialog and the knob of every switch.
 class TestElevationFallback : public QObject
@@ -55,31 +87,15 @@ void TestElevationFallback::onlyTheStyleShadowIsSwapped()
 void TestElevationFallback::dialogsAndSwitchesAreDrawn()
 {
     QQmlApplicationEngine engine;
-    QVERIFY(ElevationFallback::install(&engine));
-    engine.loadData(R"(
-        import QtQuick 2.15
-        import QtQuick.Controls 2.15
-        import QtQuick.Controls.Material 2.15
-        ApplicationWindow {
-            width: 400; height: 300; visible: true
-            Material.theme: Material.Dark
-            background: Rectangle { color: "yellow" }
+    QQuickWindow* window = showWindow(engine, "yellow", R"(
             Dialog { objectName: "dialog"; x: 10; y: 10; width: 180; height: 200; visible: true; title: "Diálogo" }
-            Switch { objectName: "on"; x: 220; y: 20; checked: true; Material.accent: "blue" }
-        })");
-    QCOMPARE(engine.rootObjects().size(), 1);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            Switch { objectName: "on"; x: 220; y: 20; checked: true; Material.accent: "blue" })");
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
     QObject* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->property("opened").toBool());
-    // The window's root item holds the popup layer as well as the content.
-    QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
-    QVERIFY(grab);
-    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-    QVERIFY(ready.wait(5000));
-    const QImage image = grab->image();
+    const QImage image = drawn(window);
+    QVERIFY(!image.isNull());
     const QColor yellow(Qt::yellow);
 
     // The dialog's face, below its title.
@@ -105,32 +121,17 @@ void TestElevationFallback::highlightIsDrawnOnTheControl()
     QSKIP("Qt 6 keeps the style's highlight to itself: it is still drawn at the window's corner there");
 #endif
     QQmlApplicationEngine engine;
-    QVERIFY(ElevationFallback::install(&engine));
-    engine.loadData(R"(
-        import QtQuick 2.15
-        import QtQuick.Controls 2.15
-        import QtQuick.Controls.Material 2.15
-        ApplicationWindow {
-            width: 400; height: 300; visible: true
-            Material.theme: Material.Dark
-            background: Rectangle { color: "black" }
-            Button { objectName: "flat"; x: 100; y: 100; width: 200; height: 80; flat: true }
-        })");
-    QCOMPARE(engine.rootObjects().size(), 1);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* window = showWindow(
+        engine, "black", R"(Button { objectName: "flat"; x: 100; y: 100; width: 200; height: 80; flat: true })");
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
     auto* button = window->findChild<QQuickItem*>(QStringLiteral("flat"));
     QVERIFY(button);
     // Reached by Tab, as a technician at the keyboard does.
     button->forceActiveFocus(Qt::TabFocusReason);
     QTRY_VERIFY(button->property("visualFocus").toBool());
 
-    QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
-    QVERIFY(grab);
-    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-    QVERIFY(ready.wait(5000));
-    const QImage image = grab->image();
+    const QImage image = drawn(window);
+    QVERIFY(!image.isNull());
     QCOMPARE(image.pixelColor(20, 20), QColor(Qt::black));
     QVERIFY2(image.pixelColor(120, 140) != QColor(Qt::black), "the focused button shows no highlight");
 }
