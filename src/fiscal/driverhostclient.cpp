@@ -531,13 +531,25 @@ void DriverHostClient::ended(const QString& message)
     if (m_pid > 0)
         ::kill(-pid_t(m_pid), SIGKILL);
 #endif
-    int answered = 0;
     {
         QMutexLocker lock(&m_mutex);
         if (m_dead)
             return;
         m_dead = true;
         m_deathMessage = message;
+    }
+    Registry& r = registry();
+    {
+        // Out of the list before any caller hears of the end: a call made as soon as that answer
+        // arrives must start a new host, not find this one and be told it ended.
+        QMutexLocker lock(&r.mutex);
+        if (r.current == this)
+            r.current = nullptr;
+        r.clients.removeOne(this);
+    }
+    int answered = 0;
+    {
+        QMutexLocker lock(&m_mutex);
         for (const std::shared_ptr<Pending>& pending : qAsConst(m_pending)) {
             pending->answer.kind = Answer::Failure;
             pending->answer.text = message.toUtf8();
@@ -547,7 +559,6 @@ void DriverHostClient::ended(const QString& message)
         m_pending.clear();
         m_answered.wakeAll();
     }
-    Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     const bool expected = m_retiring && answered == 0;
     if (expected)
@@ -556,9 +567,6 @@ void DriverHostClient::ended(const QString& message)
         qCWarning(lcHost).noquote() << Q_FUNC_INFO << "host pid" << m_pid << "for" << quoted(m_path)
                                     << "ended:" << message
                                     << QStringLiteral("(%1 pedido(s) em curso respondido(s) com EEEEE)").arg(answered);
-    if (r.current == this)
-        r.current = nullptr;
-    r.clients.removeOne(this);
     if (m_inFlight == 0)
         deleteLater();
 }
