@@ -4,6 +4,9 @@
 // the records of its lines read one by one from the whole decoded field.
 #include "fiscal/modulelogdecoder.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <cstdint>
 #include <cstdlib>
 
