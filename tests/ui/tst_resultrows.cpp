@@ -4,6 +4,22 @@
 #include <QtTest>
 
 // The rows of the result dialog: which labels an answer gets, and how fields become rows.
+namespace {
+// A successful status answer whose last contact with the SEFAZ was two days ago.
+QString lastContactTwoDaysAgo()
+{
+    QStringList fields;
+    for (int i = 0; i < 28; ++i)
+        fields << QString();
+    fields[0] = QStringLiteral("000003");
+    fields[1] = QStringLiteral("10000");
+    fields[2] = QStringLiteral("Resposta com sucesso");
+    fields[26] = QDate::currentDate().addDays(-2).toString(QStringLiteral("yyyyMMdd"));
+    fields[27] = QStringLiteral("0");
+    return fields.join(QLatin1Char('|'));
+}
+} // namespace
+
 class TestResultRows : public QObject
 {
     Q_OBJECT
@@ -176,15 +192,7 @@ void TestResultRows::statusAnswersAreTheirOwnRows()
 void TestResultRows::statusAnswersAreJudged()
 {
     ResultRows rows;
-    QStringList fields;
-    for (int i = 0; i < 28; ++i)
-        fields << QString();
-    fields[0] = QStringLiteral("000003");
-    fields[1] = QStringLiteral("10000");
-    fields[2] = QStringLiteral("Resposta com sucesso");
-    fields[26] = QDate::currentDate().addDays(-2).toString(QStringLiteral("yyyyMMdd"));
-    fields[27] = QStringLiteral("0");
-    const QString json = statusToJson(fields.join(QLatin1Char('|')));
+    const QString json = statusToJson(lastContactTwoDaysAgo());
     const QVariantMap verdict = rows.verdict(QStringLiteral("ConsultarStatusOperacional"), json);
     QCOMPARE(verdict.value(QStringLiteral("overallName")).toString(), QStringLiteral("crítico"));
 
@@ -239,15 +247,7 @@ void TestResultRows::answerIsReadOnce_data()
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("payload");
 
-    QStringList fields;
-    for (int i = 0; i < 28; ++i)
-        fields << QString();
-    fields[0] = QStringLiteral("000003");
-    fields[1] = QStringLiteral("10000");
-    fields[2] = QStringLiteral("Resposta com sucesso");
-    fields[26] = QDate::currentDate().addDays(-2).toString(QStringLiteral("yyyyMMdd"));
-    fields[27] = QStringLiteral("0");
-    const QString answer = fields.join(QLatin1Char('|'));
+    const QString answer = lastContactTwoDaysAgo();
     QTest::newRow("status rows") << "ConsultarStatusOperacional" << statusToJson(answer);
     QTest::newRow("status not rows") << "ConsultarStatusOperacionalMFE" << answer;
     QTest::newRow("broken rows") << "ConsultarStatusOperacional"
